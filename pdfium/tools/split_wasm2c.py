@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""Splits wasm2c's single translation unit into units that compile in parallel.
+
+One 50 MB unit takes minutes and gigabytes to compile; the function bodies are
+independent once every function is declared, so they are spread by size over
+N units that share one header (the runtime prelude and all declarations).
+The module unit keeps the data and element segments, instantiation and the
+export wrappers that the bridge uses.
+
+The import list is checked against the one the bridge implements: a package
+that needs another host function must fail the build, not the first merge.
+
+usage: split_wasm2c.py <module.c> <module.h> <imports.txt> <exports.txt> <units> <out-dir>
+"""
+import os
+import re
+import sys
+
+DEF_START = re.compile(r"^static [A-Za-z0-9_]+ (w2c_[A-Za-z0-9_]+)\(")
+EXPORT_WRAPPER = re.compile(r"^/\* export: '([^']+)' \*/$")
+IMPORT_NOTE = re.compile(r"^/\* import: '([^']+)' '([^']+)' \*/$")
+
+
+def fail(message):
+    sys.exit("split_wasm2c: " + message)
+
+
+def index_of(lines, prefix, start=0):
+    for i in range(start, len(lines)):
+        if lines[i].startswith(prefix):
+            return i
+    fail(f"no line starting with {prefix!r}")
+
+
+def check_imports(header_lines, imports_file):
+    found = {f"{m}.{n}" for m, n in (IMPORT_NOTE.match(l).groups()
+                                     for l in header_lines if IMPORT_NOTE.match(l))}
+    with open(imports_file) as f:
+        expected = {l.strip() for l in f if l.strip() and not l.startswith("#")}
+    if found != expected:
+        fail("the module's imports differ from the bridge's:\n"
+             f"  not implemented: {sorted(found - expected)}\n"
+             f"  no longer imported: {sorted(expected - found)}")
+
+
+def read_exports(exports_file):
+    with open(exports_file) as f:
+        return {l.strip() for l in f if l.strip() and not l.startswith("#")}
+
+
+def write_if_changed(path, text):
+    if os.path.exists(path):
+        with open(path) as f:
+            if f.read() == text:
+                return
+    with open(path + ".tmp", "w") as f:
+        f.write(text)
+    os.replace(path + ".tmp", path)
+
+
+def main():
+    module_c, module_h, imports_file, exports_file, units, out_dir = sys.argv[1:7]
+    units = int(units)
+    with open(module_h) as f:
+        header_lines = f.read().splitlines(keepends=True)
+    check_imports([l.rstrip("\n") for l in header_lines], imports_file)
+    wanted_exports = read_exports(exports_file)
+
+    with open(module_c) as f:
+        lines = f.read().splitlines(keepends=True)
+
+    module_state = index_of(lines, "static bool s_module_initialized")
+    func_types_decl = index_of(lines, "static u32 func_types[", module_state)
+    init_types = index_of(lines, "static void init_func_types(void) {", func_types_decl)
+    init_types_end = index_of(lines, "}", init_types) + 1
+    segments = index_of(lines, "static void init_globals(", init_types_end)
+    first_def = next(i for i in range(segments, len(lines)) if DEF_START.match(lines[i])
+                     and lines[i].rstrip().endswith("{") or
+                     (DEF_START.match(lines[i]) and not lines[i].rstrip().endswith(";")
+                      and i > segments and "{" in "".join(lines[i:i + 4])))
+    tail = index_of(lines, "/* export: ", first_def)
+
+    # Shared header: the prelude, the shared type table and every function declared extern.
+    header = ["#pragma once\n"]
+    header += lines[:module_state]
+    header.append("extern " + lines[func_types_decl][len("static "):])
+    for line in lines[init_types_end:segments]:
+        header.append(line[len("static "):] if line.startswith("static ") else line)
+    write_if_changed(os.path.join(out_dir, "pdfium_split.h"), "".join(header))
+
+    # Function bodies, each from its first line to the next definition's first line.
+    starts = [i for i in range(first_def, tail) if DEF_START.match(lines[i])]
+    bodies = []
+    for k, start in enumerate(starts):
+        end = starts[k + 1] if k + 1 < len(starts) else tail
+        text = "".join(lines[start:end])
+        bodies.append(text[len("static "):])
+    bins = [[] for _ in range(units)]
+    sizes = [0] * units
+    for body in sorted(bodies, key=len, reverse=True):
+        smallest = sizes.index(min(sizes))
+        bins[smallest].append(body)
+        sizes[smallest] += len(body)
+    for n, chunk in enumerate(bins):
+        write_if_changed(os.path.join(out_dir, f"pdfium_part{n:02d}.c"),
+                         '#include "pdfium_split.h"\n\n' + "".join(chunk))
+
+    # Module unit: state, types, segments, the wanted export wrappers, instantiation.
+    module = ['#include "pdfium_split.h"\n\n']
+    module += lines[module_state:func_types_decl]
+    module.append(lines[func_types_decl][len("static "):])
+    module += lines[func_types_decl + 1:first_def]
+    kept = set()
+    i = tail
+    while i < len(lines):
+        match = EXPORT_WRAPPER.match(lines[i].rstrip("\n"))
+        if match:
+            end = i + 1
+            while end < len(lines) and not lines[end].startswith("}"):
+                end += 1
+            end += 1
+            if match.group(1) in wanted_exports:
+                module += lines[i:end]
+                kept.add(match.group(1))
+            i = end
+            continue
+        module.append(lines[i])
+        i += 1
+    missing = wanted_exports - kept
+    if missing:
+        fail(f"the module does not export {sorted(missing)}")
+    write_if_changed(os.path.join(out_dir, "pdfium_module.c"), "".join(module))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,57 @@
+#pragma once
+// What many tests need: the sample PDFs, scratch folders, and checks of PDF files by host tools (Wine starts
+// Linux programs directly, so qpdf and pdftotext look at our output from outside the code under test).
+#include <windows.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// The folder of the test program itself.
+std::filesystem::path ProgramFolder();
+// A sample PDF made by tests/fixtures/make_fixtures.py (a3.pdf: pages "A1".."A3", b2.pdf, c1.pdf, d4.pdf,
+// b2_aes256.pdf and c1_rc4.pdf with user password "secret", d4_other.pdf with "other", nopages.pdf,
+// notpdf.pdf, zero.pdf).
+std::filesystem::path Fixture(const std::wstring& name);
+
+// A fresh, empty folder for one test, removed with its content when the object goes.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::wstring& name) const { return path_ / name; }
+    // Copies a fixture into the folder, under its own name or a new one.
+    std::filesystem::path Copy(const std::wstring& fixture, const std::wstring& as = {}) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// The Linux path of a Windows path, for host tools.
+std::string UnixPath(const std::filesystem::path& path);
+
+struct HostResult {
+    int exitCode = -1;
+    std::string output;  // standard output only
+};
+// Runs a Linux program (an absolute path such as /usr/bin/qpdf) with arguments, capturing its output.
+HostResult RunHost(const std::vector<std::string>& argv);
+
+// The text of each page as pdftotext reads it, trimmed: {"A1", "A2", "A3"} for a3.pdf.
+std::vector<std::string> PageTexts(const std::filesystem::path& pdf);
+// qpdf --check passes.
+bool QpdfCheck(const std::filesystem::path& pdf);
+
+// The system's message for a code, as FormatMessageW gives it here (Wine's texts differ from Windows').
+std::wstring SystemText(uint32_t code);
+
+std::wstring Widen(const std::string& text);
+std::string Narrow(const std::wstring& text);
+
+}  // namespace testing_support
