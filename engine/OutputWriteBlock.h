@@ -13,8 +13,8 @@ int32_t __cdecl OutputWriteBlock(FpdfFileWrite* record, const void* data, unsign
 // in one final block whose result it does not check). So the callback remembers the first failed write: the
 // merge clears the record before the save and treats a save with a recorded failure as failed.
 // ClearOutputWriteFailure sets the record to 0; OutputWriteFailure gives the last-DLL-error value of the first
-// WriteFile that failed since then, or 1 (ERROR_INVALID_FUNCTION) when a block was refused because
-// OutputHandle was 0 (no Win32 code exists then), or 0 when every block was written.
+// WriteFile that failed since then (ERROR_WRITE_FAULT should that value be 0), ERROR_INVALID_HANDLE when a block
+// was refused because OutputHandle was 0, or 0 when every block was written.
 void ClearOutputWriteFailure() noexcept;
 uint32_t OutputWriteFailure() noexcept;
 
