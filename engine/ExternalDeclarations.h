@@ -37,7 +37,8 @@ inline ExternalFunction<BOOL(WINAPI*)(const void*, DWORD)> SetFileAttributesWByA
 inline ExternalFunction<BOOL(WINAPI*)(LPCWSTR, LPCWSTR, DWORD)> MoveFileExW{Kernel32, "MoveFileExW"};
 inline ExternalFunction<UINT(WINAPI*)(LPCWSTR, LPCWSTR, UINT, LPWSTR)> GetTempFileNameW{Kernel32, "GetTempFileNameW"};
 inline ExternalFunction<int(WINAPI*)(LPCWSTR)> lstrlenW{Kernel32, "lstrlenW"};
-inline ExternalFunction<DWORD(WINAPI*)(DWORD, LPCVOID, DWORD, DWORD, LPWSTR, DWORD, va_list*)> FormatMessageW{
+// The insert arguments are passed as the address of a 32-bit zero; inserts are always ignored.
+inline ExternalFunction<DWORD(WINAPI*)(DWORD, LPCVOID, DWORD, DWORD, LPWSTR, DWORD, const DWORD*)> FormatMessageW{
     Kernel32, "FormatMessageW"};
 inline ExternalFunction<LCID(WINAPI*)()> GetUserDefaultLCID{Kernel32, "GetUserDefaultLCID"};
 inline ExternalFunction<void*(WINAPI*)(LPCWSTR)> AddDllDirectory{Kernel32, "AddDllDirectory"};

@@ -1,0 +1,84 @@
+#include "LoadFileBytes.h"
+
+#include <utility>
+
+#include "CallLog.h"
+#include "ExternalDeclarations.h"
+#include "runtime/LastDllError.h"
+#include "runtime/RuntimeError.h"
+
+namespace engine {
+
+namespace {
+
+// Closes the input through the declared CloseHandle on every way out, a raised error included. Its result is
+// of no interest, and a destructor must not throw.
+class InputHandle {
+public:
+    explicit InputHandle(HANDLE handle) noexcept : handle_(handle) {}
+    InputHandle(const InputHandle&) = delete;
+    InputHandle& operator=(const InputHandle&) = delete;
+    ~InputHandle() {
+        try {
+            declared::CloseHandle(handle_);
+        } catch (...) {
+        }
+    }
+    HANDLE Get() const noexcept { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+// E_BOUNDS, which not every SDK's headers define.
+constexpr int32_t FileTooLarge = static_cast<int32_t>(0x8000000B);
+
+constexpr DWORD ReadWriteDataAccess = GENERIC_READ | GENERIC_WRITE | FILE_READ_DATA | FILE_WRITE_DATA;
+
+}  // namespace
+
+int32_t LoadFileBytes(const std::wstring& path, std::vector<uint8_t>& bytes) {
+    // Write access with read sharing only: an input that is read-only, or open elsewhere for writing, fails
+    // here rather than changing under PDFium's feet. A missing file is created, and then refused as empty.
+    HANDLE opened = declared::CreateFileW(path.c_str(), ReadWriteDataAccess, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                          FILE_FLAG_WRITE_THROUGH, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        const auto code = static_cast<int32_t>(runtime::LastDllError());
+        LogMessage(L"Failed to open file " + path + L", error=" + MessageNumber(code) + L", " + SystemErrorText(code));
+        return code;
+    }
+    InputHandle file(opened);
+
+    DWORD high = 0;
+    const DWORD size = declared::GetFileSize(file.Get(), &high);
+    if (high != 0) {
+        LogMessage(L"File too large, can't load " + path);
+        return FileTooLarge;
+    }
+    if (size == 0) {
+        LogMessage(L"Zero length file, can't load " + path);
+        return ERROR_BAD_LENGTH;
+    }
+    // The byte array's bounds are signed 32-bit: its upper bound, size - 1, cannot be formed from 2^31 on.
+    // Exactly 2^31 overflows the subtraction; larger sizes give a negative bound, which the array refuses.
+    if (size == 0x80000000u) throw runtime::RuntimeError::FromHResult(DISP_E_OVERFLOW);
+    if (size > 0x80000000u) throw runtime::RuntimeError::FromHResult(E_FAIL);
+
+    // The old content goes before the new array is taken, so only one input's bytes are ever held.
+    bytes.clear();
+    bytes.shrink_to_fit();
+    bytes.resize(size);
+
+    DWORD read = 0;
+    if (!declared::ReadFile(file.Get(), bytes.data(), size, &read, nullptr)) {
+        const auto code = static_cast<int32_t>(runtime::LastDllError());
+        LogMessage(L"An error occured reading " + path + L", Req=" + MessageNumber(static_cast<int32_t>(size)) +
+                   L", read=" + MessageNumber(static_cast<int32_t>(read)) + L", error=" + MessageNumber(code) + L", " +
+                   SystemErrorText(code));
+        return code;
+    }
+    // A short read still counts: the bytes after it stay 0 and PDFium gets the whole size.
+    return 0;
+}
+
+}  // namespace engine
