@@ -11,15 +11,19 @@ start() {
   fasciler_prefix_ready || exit 1
   if [ "$fasciler_arch" = x86 ]; then fasciler_binfmt_register || exit 1; fi
   if [ ! -f "$fasciler_session/xvfb.pid" ] || ! kill -0 "$(cat "$fasciler_session/xvfb.pid")" 2>/dev/null; then
-    local n
+    local n pid
     for n in $(seq 91 140); do
       [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] && continue
       Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
-      echo $! >"$fasciler_session/xvfb.pid"
+      pid=$!
+      for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] || ! kill -0 $pid 2>/dev/null && break; sleep 0.1; done
+      # Another run may have taken the same number a moment earlier: its Xvfb wins, ours exits.
+      kill -0 $pid 2>/dev/null || continue
+      echo $pid >"$fasciler_session/xvfb.pid"
       echo ":$n" >"$fasciler_session/display"
       break
     done
-    for _ in $(seq 50); do [ -e /tmp/.X11-unix/X${n} ] && break; sleep 0.1; done
+    [ -f "$fasciler_session/display" ] || { echo "wine-session: no display could be started" >&2; exit 1; }
   fi
   # Standard streams closed: Wine's services must not keep ctest's output pipe open.
   "$wineserver" -p </dev/null >/dev/null 2>&1
