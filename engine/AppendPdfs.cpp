@@ -1,0 +1,87 @@
+#include "AppendPdfs.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <vector>
+
+#include "CallLog.h"
+#include "ExternalDeclarations.h"
+#include "MergePdfFiles.h"
+#include "runtime/LastDllError.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int32_t SingleEntry = static_cast<int32_t>(E_INVALIDARG);
+// The merge succeeded without the first file's own pages; replacing the file would lose them.
+constexpr int32_t FirstFileNotMerged = static_cast<int32_t>(E_FAIL);
+constexpr wchar_t TempPrefix[] = L"$VQ";
+
+// Where the temporary file goes: the first file's folder, so that the final move stays on one volume and is a
+// rename. GetTempFileNameW needs a folder in every case, so a path without a backslash still gets one: the
+// part before its last forward slash, its drive for "X:name", or the current directory for a bare name.
+runtime::Bstr TempFolderFor(const std::wstring& path) {
+    runtime::Bstr folder = ParentFolder(path);
+    if (!folder.IsNull()) return folder;
+    const size_t slash = path.rfind(L'/');
+    if (slash == 0) return runtime::Bstr(L"/");
+    if (slash != std::wstring::npos) return runtime::Bstr(std::wstring_view(path).substr(0, slash));
+    if (path.size() >= 2 && path[1] == L':') return runtime::Bstr(std::wstring_view(path).substr(0, 2));
+    return runtime::Bstr(L".");
+}
+
+}  // namespace
+
+int32_t AppendPdfs(const InputTable& inputs) {
+    if (inputs.size() < 2) {
+        LogMessage(L"Error: At least one file must be selected to append.");
+        return SingleEntry;
+    }
+    const InputFile& first = inputs[0];
+
+    std::wstring nameBuffer(MAX_PATH, L'\0');
+    runtime::Bstr folder = TempFolderFor(first.FullPath);
+    // Creates the file empty and so reserves its name; a failure shows as an empty name, which the merge
+    // then cannot create, logs and returns.
+    declared::GetTempFileNameW(folder.IsNull() ? nullptr : folder.Get(), TempPrefix, 0, nameBuffer.data());
+    const std::wstring tempName = TrimAtNull(nameBuffer);
+    LogMessage(L"AppendPdfs::TempName=" + tempName);
+
+    std::vector<int32_t> mergedPages;
+    int32_t code = MergePdfFiles(tempName, inputs, true, &mergedPages);
+    if (code != 0) return code;  // the first file untouched; the hidden temporary file stays for inspection
+
+    if (mergedPages[0] == 0) {
+        ForceDeleteFile(tempName);
+        LogMessage(L"Unable to append to " + first.FileName +
+                   L": its own pages could not be merged, so it was left unchanged.");
+        return FirstFileNotMerged;
+    }
+
+    // Nothing touches the first file before the merged document is complete and closed.
+    code = ForceDeleteFile(first.FullPath);
+    if (code != 0) {
+        LogMessage(L"Unable to modify " + first.FileName + L", Error " + MessageNumber(code) + L": " +
+                   SystemErrorText(code));
+        ForceDeleteFile(tempName);
+        return code;
+    }
+
+    const DWORD attributes = declared::GetFileAttributesW(tempName.c_str());
+    declared::SetFileAttributesW(tempName.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+
+    if (!declared::MoveFileExW(tempName.c_str(), first.FullPath.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        code = static_cast<int32_t>(runtime::LastDllError());
+        LogMessage(L"An error occured renaming the temp file; " + MessageNumber(code) + L": " + SystemErrorText(code) +
+                   L"\r\nMerged pdf can be recovered from " + tempName);
+        return code;
+    }
+    LogMessage(L"Successfully appended PDF.");
+    declared::SHChangeNotify(SHCNE_UPDATEITEM, SHCNF_PATHW, first.FullPath.c_str(), nullptr);
+    return 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,200 @@
+#include "MergePdfFiles.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include "AnsiText.h"
+#include "CallLog.h"
+#include "CountRangePages.h"
+#include "ExternalDeclarations.h"
+#include "InitPdfium.h"
+#include "LoadFileBytes.h"
+#include "OutputWriteBlock.h"
+#include "PdfDocument.h"
+#include "runtime/CheckedArithmetic.h"
+#include "runtime/InputBox.h"
+#include "runtime/LastDllError.h"
+#include "runtime/MousePointer.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int32_t SingleEntry = static_cast<int32_t>(E_INVALIDARG);
+constexpr int32_t NoPageMerged = static_cast<int32_t>(E_FAIL);
+constexpr unsigned long NoIncremental = 2;
+
+// Closes OutputHandle through the declared CloseHandle on every way out; its result is of no interest.
+class OutputFile {
+public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile() {
+        if (closed_) return;
+        try {
+            declared::CloseHandle(OutputHandle);
+        } catch (...) {
+        }
+    }
+    void Close() {
+        closed_ = true;
+        declared::CloseHandle(OutputHandle);
+    }
+
+private:
+    bool closed_ = false;
+};
+
+// PDFium may report a save as done although a block was not written (a small document goes out in one final
+// block whose result it ignores). The record therefore carries the first failed write's code along, and a
+// save with such a failure counts as failed.
+struct RecordingFileWrite : FpdfFileWrite {
+    uint32_t failedWrite = 0;
+};
+
+int32_t __cdecl WriteBlockRecordingFailure(FpdfFileWrite* record, const void* data, unsigned long size) {
+    const int32_t written = OutputWriteBlock(record, data, size);
+    auto* recording = static_cast<RecordingFileWrite*>(record);
+    if (!written && recording->failedWrite == 0) {
+        const uint32_t code = OutputHandle == nullptr ? ERROR_INVALID_HANDLE : runtime::LastDllError();
+        recording->failedWrite = code != 0 ? code : ERROR_WRITE_FAULT;
+    }
+    return written;
+}
+
+// Opens the input's bytes with CurrentPassword; after a failed open, PDFium's reason goes to openError.
+FpdfDocument OpenWithCurrentPassword(const std::vector<uint8_t>& bytes, unsigned long& openError) {
+    AnsiText password(CurrentPassword);
+    FpdfDocument document =
+        declared::FPDF_LoadMemDocument(bytes.data(), static_cast<int>(bytes.size()), password.Get());
+    if (!document) openError = declared::FPDF_GetLastError();
+    return document;
+}
+
+std::wstring PasswordPrompt(const InputFile& input) {
+    return L"'" + input.FileName + L"' : " + PromptLine1.Str() + L"\r\n\r\n" + PromptLine2.Str();
+}
+
+// Imports one opened source at the end of the new document; the number of pages taken, or 0 after the
+// entry's failure line.
+int32_t ImportAtEnd(FpdfDocument target, const PdfDocument& source, const InputFile& input, int32_t pageTotal) {
+    int32_t pageCount = declared::FPDF_GetPageCount(source.Get());
+    if (pageCount == 0) {
+        LogMessage(L"Error: No pages found in " + input.FileName + L":: skipping");
+        return 0;
+    }
+    const int32_t insertIndex = pageTotal;
+    int imported;
+    if (!input.PageRange.empty()) {
+        AnsiText range(input.PageRange);
+        imported = declared::FPDF_ImportPages(target, source.Get(), range.Get(), insertIndex);
+        if (imported) pageCount = CountRangePages(input.PageRange);
+    } else {
+        imported = declared::FPDF_ImportPages(target, source.Get(), nullptr, insertIndex);
+    }
+    if (!imported) {
+        const auto code = static_cast<int32_t>(declared::FPDF_GetLastError());
+        LogMessage(L"Error " + FpdfErrorName(code) + L" merging pages from " + input.FileName);
+        return 0;
+    }
+    LogMessage(L"Successfully merged " + MessageNumber(pageCount) + L" pages from " + input.FileName);
+    return pageCount;
+}
+
+// Saves the new document into OutputHandle; 0, or the code of the failure after its line.
+int32_t SaveMerged(FpdfDocument merged) {
+    RecordingFileWrite record{};
+    record.version = 1;
+    record.WriteBlock = WriteBlockRecordingFailure;
+    const bool saved = declared::FPDF_SaveAsCopy(merged, &record, NoIncremental) != 0;
+    if (saved && record.failedWrite == 0) return 0;
+
+    const auto pdfiumCode = static_cast<int32_t>(declared::FPDF_GetLastError());
+    LogMessage(L"Error " + FpdfErrorName(pdfiumCode) + L" trying to save output file.");
+    // Both callers read 0 as "saved", so a failure must never come back as 0.
+    if (!saved && pdfiumCode != 0) return pdfiumCode;
+    if (record.failedWrite != 0) return static_cast<int32_t>(record.failedWrite);
+    return NoPageMerged;
+}
+
+}  // namespace
+
+int32_t MergePdfFiles(const std::wstring& outputPath, const InputTable& inputs, bool appendMode,
+                      std::vector<int32_t>* mergedPages) {
+    InitPdfium();
+    if (mergedPages) mergedPages->assign(inputs.size(), 0);
+
+    // An empty table is no caller's business; it is refused like a single entry rather than merged into nothing.
+    if (inputs.size() < 2) {
+        LogMessage(L"Error: One or more files must be selected to merge.");
+        return SingleEntry;
+    }
+    const int32_t upperBound = static_cast<int32_t>(inputs.size() - 1);
+    LogMessage(L"Merging " + MessageNumber(runtime::CheckedAdd(upperBound, 1)) + L" pdf files...");
+
+    // Created before any input is read, so a folder that cannot take it fails the call before any prompt.
+    const DWORD flags = FILE_FLAG_WRITE_THROUGH | (appendMode ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL);
+    OutputHandle = declared::CreateFileW(outputPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                         CREATE_ALWAYS, flags, nullptr);
+    if (OutputHandle == INVALID_HANDLE_VALUE) {
+        const auto code = static_cast<int32_t>(runtime::LastDllError());
+        LogMessage(L"Error creating output file: " + MessageNumber(code) + L", " + SystemErrorText(code));
+        return code;
+    }
+    OutputFile output;
+    PdfDocument merged(declared::FPDF_CreateNewDocument());
+
+    int32_t pageTotal = 0;
+    std::vector<uint8_t> bytes;
+    for (int32_t index = 0; index <= upperBound; ++index) {
+        const InputFile& input = inputs[static_cast<size_t>(index)];
+        // Only one input is held at a time; its bytes outlive its document, which PDFium reads from them.
+        bytes.clear();
+        bytes.shrink_to_fit();
+        const int32_t loaded = LoadFileBytes(input.FullPath, bytes);
+        if (loaded != 0) {
+            LogMessage(L"Failed to load " + input.FileName + L": " + MessageNumber(loaded) + L", " +
+                       SystemErrorText(loaded));
+            continue;
+        }
+
+        PdfDocument source;
+        unsigned long openError = 0;
+        source.Adopt(OpenWithCurrentPassword(bytes, openError));
+        // Whatever PDFium's reason, the user may try a password, as often as they like; an empty entry gives up
+        // and stays the current password for the inputs that follow.
+        while (!source) {
+            CurrentPassword = runtime::Bstr(runtime::InputBox(PasswordPrompt(input), PromptTitle.View()));
+            if (CurrentPassword.View().empty()) {
+                runtime::SetScreenMousePointer(runtime::MousePointer::Arrow);
+                break;
+            }
+            source.Adopt(OpenWithCurrentPassword(bytes, openError));
+        }
+
+        if (!source) {
+            LogMessage(L"Error " + FpdfErrorName(static_cast<int32_t>(openError)) + L" reading " + input.FileName);
+        } else {
+            const int32_t taken = ImportAtEnd(merged.Get(), source, input, pageTotal);
+            pageTotal = runtime::CheckedAdd(pageTotal, taken);
+            if (mergedPages) (*mergedPages)[static_cast<size_t>(index)] = taken;
+        }
+        source.Close();
+    }
+
+    int32_t result = NoPageMerged;
+    if (pageTotal != 0) {
+        result = SaveMerged(merged.Get());
+        if (result == 0 && !appendMode) {
+            LogMessage(L"Successfully saved merged document (" + MessageNumber(pageTotal) + L" pages) to " +
+                       outputPath);
+            declared::SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, outputPath.c_str(), nullptr);
+        }
+    }
+    merged.Close();
+    output.Close();
+    return result;
+}
+
+}  // namespace engine
