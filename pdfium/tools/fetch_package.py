@@ -35,9 +35,8 @@ def main():
     spec, integrity, out_dir = sys.argv[1:4]
     if all(os.path.exists(os.path.join(out_dir, name)) for name in SHIPPED_FILES.values()):
         return 0
-    parent = os.path.dirname(os.path.abspath(out_dir))
-    os.makedirs(parent, exist_ok=True)
-    with tempfile.TemporaryDirectory(dir=parent) as work:
+    os.makedirs(out_dir, exist_ok=True)
+    with tempfile.TemporaryDirectory(dir=out_dir) as work:
         subprocess.run(["npm", "pack", spec, "--silent", "--pack-destination", work],
                        check=True, stdout=subprocess.DEVNULL)
         tarballs = [n for n in os.listdir(work) if n.endswith(".tgz")]
@@ -56,11 +55,10 @@ def main():
                     sys.exit(f"{spec}: {member} is missing")
                 with open(os.path.join(staged, name), "wb") as target:
                     shutil.copyfileobj(source, target)
-        # Another build may have filled the folder meanwhile; its copy is just as good.
-        try:
-            os.replace(staged, out_dir) if not os.path.exists(out_dir) else None
-        except OSError:
-            pass
+        # Each file lands whole; a concurrent build writing the same bytes is harmless.
+        os.makedirs(out_dir, exist_ok=True)
+        for name in SHIPPED_FILES.values():
+            os.replace(os.path.join(staged, name), os.path.join(out_dir, name))
     if not all(os.path.exists(os.path.join(out_dir, name)) for name in SHIPPED_FILES.values()):
         sys.exit(f"{out_dir} is incomplete; remove it and build again")
     return 0

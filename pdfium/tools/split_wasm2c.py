@@ -74,10 +74,7 @@ def main():
     init_types = index_of(lines, "static void init_func_types(void) {", func_types_decl)
     init_types_end = index_of(lines, "}", init_types) + 1
     segments = index_of(lines, "static void init_globals(", init_types_end)
-    first_def = next(i for i in range(segments, len(lines)) if DEF_START.match(lines[i])
-                     and lines[i].rstrip().endswith("{") or
-                     (DEF_START.match(lines[i]) and not lines[i].rstrip().endswith(";")
-                      and i > segments and "{" in "".join(lines[i:i + 4])))
+    first_def = next(i for i in range(segments, len(lines)) if DEF_START.match(lines[i]))
     tail = index_of(lines, "/* export: ", first_def)
 
     # Shared header: the prelude, the shared type table and every function declared extern.
@@ -109,7 +106,8 @@ def main():
     module = ['#include "pdfium_split.h"\n\n']
     module += lines[module_state:func_types_decl]
     module.append(lines[func_types_decl][len("static "):])
-    module += lines[func_types_decl + 1:first_def]
+    module += lines[func_types_decl + 1:init_types_end]
+    module += lines[segments:first_def]
     kept = set()
     i = tail
     while i < len(lines):

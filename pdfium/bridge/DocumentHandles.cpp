@@ -1,0 +1,43 @@
+#include "DocumentHandles.h"
+
+#include <memory>
+#include <new>
+#include <unordered_map>
+
+#include "ModuleInstance.h"
+
+namespace pdfium_bridge {
+namespace {
+
+std::unordered_map<FpdfDocumentRecord*, std::unique_ptr<FpdfDocumentRecord>>& Records() {
+    static std::unordered_map<FpdfDocumentRecord*, std::unique_ptr<FpdfDocumentRecord>> records;
+    return records;
+}
+
+}  // namespace
+
+FPDF_DOCUMENT AddDocumentRecord(uint32_t document, uint32_t bytes) {
+    try {
+        auto record = std::make_unique<FpdfDocumentRecord>(FpdfDocumentRecord{InstanceGeneration(), document, bytes});
+        FpdfDocumentRecord* const handle = record.get();
+        Records().emplace(handle, std::move(record));
+        return handle;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+FpdfDocumentRecord* FindDocumentRecord(FPDF_DOCUMENT handle) {
+    const auto found = Records().find(handle);
+    return found == Records().end() ? nullptr : found->second.get();
+}
+
+bool IsLiveDocument(const FpdfDocumentRecord& record) {
+    return LiveModule() != nullptr && record.generation == InstanceGeneration();
+}
+
+void RemoveDocumentRecord(FpdfDocumentRecord* record) {
+    Records().erase(record);
+}
+
+}  // namespace pdfium_bridge

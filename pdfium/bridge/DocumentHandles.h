@@ -1,0 +1,27 @@
+// Document handles given to callers: records the bridge owns and can check, never module addresses.
+#pragma once
+
+#include <cstdint>
+
+#include "PdfiumApi.h"
+
+struct FpdfDocumentRecord {
+    uint32_t generation;  // the instance the document lives in; an older one died in a trap
+    uint32_t document;    // PDFium's handle inside the module
+    uint32_t bytes;       // the file bytes PDFium reads from, kept until the document is closed; 0 for none
+};
+
+namespace pdfium_bridge {
+
+// A new record for a document of the live instance; null when memory for it is short.
+FPDF_DOCUMENT AddDocumentRecord(uint32_t document, uint32_t bytes);
+
+// The record behind a handle, or null for a handle this library did not give out or already closed.
+FpdfDocumentRecord* FindDocumentRecord(FPDF_DOCUMENT handle);
+
+// True when the record's document lives in the current instance.
+bool IsLiveDocument(const FpdfDocumentRecord& record);
+
+void RemoveDocumentRecord(FpdfDocumentRecord* record);
+
+}  // namespace pdfium_bridge

@@ -1,0 +1,25 @@
+// One lock around the module instance: PDFium is not thread-safe.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+
+namespace pdfium_bridge {
+
+// Holds the instance for the calling thread. A call made from inside a call on the same thread
+// (a write callback calling back into the library) does not wait for itself: it is refused instead.
+class InstanceLock {
+public:
+    InstanceLock();
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+
+    bool Reentered() const { return reentered_; }
+
+private:
+    bool reentered_;
+};
+
+}  // namespace pdfium_bridge

@@ -1,0 +1,18 @@
+// The module's linear memory: one address range reserved up front and committed as the heap grows.
+#pragma once
+
+#include <cstdint>
+
+#include "wasm-rt.h"
+
+namespace pdfium_bridge {
+
+// Allocates the memory with its initial pages committed; false when the address space is not there.
+bool AllocateLinearMemory(wasm_rt_memory_t& memory, uint32_t initialPages, uint32_t maxPages);
+
+// Grows by delta pages; the old page count, or UINT32_MAX when the memory cannot grow.
+uint32_t GrowLinearMemory(wasm_rt_memory_t& memory, uint32_t deltaPages);
+
+void FreeLinearMemory(wasm_rt_memory_t& memory);
+
+}  // namespace pdfium_bridge

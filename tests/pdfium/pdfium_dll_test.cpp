@@ -1,0 +1,287 @@
+// Also runs in the 32-bit tier.
+// pdfium_x86.dll through its eight exports, as the merge uses it: documents from memory, pages imported
+// into a new document, the result written block by block through the caller's write record.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PdfiumLibrary.h"
+#include "tests/support/TestSupport.h"
+
+using namespace pdfium_tests;
+using testing_support::Fixture;
+using testing_support::PageTexts;
+using testing_support::QpdfCheck;
+using testing_support::ScratchFolder;
+
+namespace {
+
+std::string ReadFixture(const wchar_t* name) {
+    std::ifstream in(Fixture(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A page whose resources lead into a chain of `length` indirect objects, each naming the next: copying the
+// page follows the whole chain.
+std::string ReferenceChainPdf(int length) {
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Chain 4 0 R >> >>",
+    };
+    for (int i = 0; i < length; ++i) {
+        const int next = static_cast<int>(objects.size()) + 2;
+        objects.push_back(i + 1 < length ? "<< /Next " + std::to_string(next) + " 0 R >>" : "<< >>");
+    }
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const size_t offset : offsets) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        pdf += entry;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+class PdfiumDll : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pdfium.Loaded()) << "pdfium_x86.dll is not beside the test program";
+        pdfium.InitLibrary();
+    }
+
+    FPDF_DOCUMENT Load(const std::string& bytes, const char* password = nullptr) {
+        return pdfium.LoadMemDocument(bytes.data(), static_cast<int>(bytes.size()), password);
+    }
+
+    // Saves the document through a MemoryWriter into a file of the scratch folder.
+    std::filesystem::path Save(FPDF_DOCUMENT document, const std::wstring& name) {
+        MemoryWriter writer;
+        EXPECT_NE(pdfium.SaveAsCopy(document, &writer, FPDF_NO_INCREMENTAL), 0);
+        const auto path = scratch / name;
+        std::ofstream(path, std::ios::binary) << writer.bytes;
+        return path;
+    }
+
+    PdfiumLibrary pdfium;
+    ScratchFolder scratch;
+};
+
+TEST_F(PdfiumDll, ExportsEveryFunctionByName) {
+    EXPECT_NE(pdfium.InitLibrary, nullptr);
+    EXPECT_NE(pdfium.CreateNewDocument, nullptr);
+    EXPECT_NE(pdfium.LoadMemDocument, nullptr);
+    EXPECT_NE(pdfium.GetPageCount, nullptr);
+    EXPECT_NE(pdfium.ImportPages, nullptr);
+    EXPECT_NE(pdfium.GetLastError, nullptr);
+    EXPECT_NE(pdfium.SaveAsCopy, nullptr);
+    EXPECT_NE(pdfium.CloseDocument, nullptr);
+}
+
+TEST_F(PdfiumDll, MergesTwoDocumentsInOrderThroughTheWriteCallback) {
+    const std::string a3 = ReadFixture(L"a3.pdf");
+    const std::string b2 = ReadFixture(L"b2.pdf");
+    Document first(pdfium, Load(a3));
+    Document second(pdfium, Load(b2));
+    Document merged(pdfium, pdfium.CreateNewDocument());
+    ASSERT_TRUE(first && second && merged);
+    EXPECT_EQ(pdfium.GetPageCount(first.get()), 3);
+    EXPECT_EQ(pdfium.GetPageCount(second.get()), 2);
+    EXPECT_EQ(pdfium.GetPageCount(merged.get()), 0);
+
+    ASSERT_NE(pdfium.ImportPages(merged.get(), first.get(), nullptr, 0), 0);
+    ASSERT_NE(pdfium.ImportPages(merged.get(), second.get(), nullptr, pdfium.GetPageCount(merged.get())), 0);
+    EXPECT_EQ(pdfium.GetPageCount(merged.get()), 5);
+
+    const auto output = Save(merged.get(), L"merged.pdf");
+    EXPECT_TRUE(QpdfCheck(output));
+    EXPECT_EQ(PageTexts(output), (std::vector<std::string>{"A1", "A2", "A3", "B1", "B2"}));
+}
+
+TEST_F(PdfiumDll, InsertIndexPlacesPagesBeforeExistingOnes) {
+    Document a(pdfium, Load(ReadFixture(L"a3.pdf")));
+    Document c(pdfium, Load(ReadFixture(L"c1.pdf")));
+    Document merged(pdfium, pdfium.CreateNewDocument());
+    ASSERT_NE(pdfium.ImportPages(merged.get(), a.get(), nullptr, 0), 0);
+    ASSERT_NE(pdfium.ImportPages(merged.get(), c.get(), nullptr, 1), 0);
+    EXPECT_EQ(PageTexts(Save(merged.get(), L"inserted.pdf")), (std::vector<std::string>{"A1", "C1", "A2", "A3"}));
+}
+
+struct OpenCase {
+    const wchar_t* fixture;
+    const char* password;
+    int pages;                // expected page count when it opens, -1 when it must not open
+    unsigned long error;      // FPDF_GetLastError after a failed open
+};
+
+TEST_F(PdfiumDll, OpensProtectedAndBrokenInputsAsPdfiumDoes) {
+    const OpenCase cases[] = {
+        {L"b2_aes256.pdf", "secret", 2, 0},
+        {L"b2_aes256.pdf", "boss", 2, 0},
+        {L"b2_aes256.pdf", "wrong", -1, FPDF_ERR_PASSWORD},
+        {L"b2_aes256.pdf", nullptr, -1, FPDF_ERR_PASSWORD},
+        {L"b2_aes256.pdf", "", -1, FPDF_ERR_PASSWORD},
+        {L"c1_rc4.pdf", "secret", 1, 0},
+        {L"c1_rc4.pdf", "boss", 1, 0},
+        {L"c1_rc4.pdf", "wrong", -1, FPDF_ERR_PASSWORD},
+        {L"c1_rc4.pdf", nullptr, -1, FPDF_ERR_PASSWORD},
+        {L"notpdf.pdf", nullptr, -1, FPDF_ERR_FORMAT},
+        {L"zero.pdf", nullptr, -1, FPDF_ERR_FORMAT},
+        {L"nopages.pdf", nullptr, 0, 0},
+        {L"a3.pdf", "ignored", 3, 0},
+    };
+    for (const OpenCase& c : cases) {
+        SCOPED_TRACE(testing_support::Narrow(c.fixture) + " with password " + (c.password ? c.password : "(none)"));
+        Document document(pdfium, Load(ReadFixture(c.fixture), c.password));
+        if (c.pages < 0) {
+            EXPECT_FALSE(document);
+            EXPECT_EQ(pdfium.GetLastError(), c.error);
+        } else {
+            ASSERT_TRUE(document);
+            EXPECT_EQ(pdfium.GetPageCount(document.get()), c.pages);
+        }
+    }
+}
+
+TEST_F(PdfiumDll, DecryptedPagesArePlainInTheMergedOutput) {
+    Document protectedDoc(pdfium, Load(ReadFixture(L"b2_aes256.pdf"), "secret"));
+    Document merged(pdfium, pdfium.CreateNewDocument());
+    ASSERT_TRUE(protectedDoc);
+    ASSERT_NE(pdfium.ImportPages(merged.get(), protectedDoc.get(), nullptr, 0), 0);
+    const auto output = Save(merged.get(), L"decrypted.pdf");
+    EXPECT_TRUE(QpdfCheck(output));
+    EXPECT_EQ(PageTexts(output), (std::vector<std::string>{"B1", "B2"}));
+}
+
+TEST_F(PdfiumDll, ImportsPageRangesInTheOrderGiven) {
+    struct RangeCase {
+        const char* range;
+        std::vector<std::string> pages;  // empty: the import must fail
+    };
+    const RangeCase cases[] = {
+        {"1,3", {"D1", "D3"}},
+        {"4,2-3", {"D4", "D2", "D3"}},
+        {"2-4", {"D2", "D3", "D4"}},
+        {"0", {}},
+        {"9", {}},
+        {"abc", {}},
+        {"3-1", {}},
+    };
+    const std::string d4 = ReadFixture(L"d4.pdf");
+    Document source(pdfium, Load(d4));
+    ASSERT_TRUE(source);
+    for (const RangeCase& c : cases) {
+        SCOPED_TRACE(std::string("range ") + c.range);
+        Document merged(pdfium, pdfium.CreateNewDocument());
+        const FPDF_BOOL imported = pdfium.ImportPages(merged.get(), source.get(), c.range, 0);
+        if (c.pages.empty()) {
+            EXPECT_EQ(imported, 0);
+            EXPECT_EQ(pdfium.GetPageCount(merged.get()), 0);
+            continue;
+        }
+        ASSERT_NE(imported, 0);
+        EXPECT_EQ(PageTexts(Save(merged.get(), L"range.pdf")), c.pages);
+    }
+}
+
+TEST_F(PdfiumDll, AFailingWriteCallbackFailsTheSaveAndTheNextSaveWorks) {
+    Document source(pdfium, Load(ReadFixture(L"a3.pdf")));
+    Document merged(pdfium, pdfium.CreateNewDocument());
+    ASSERT_NE(pdfium.ImportPages(merged.get(), source.get(), nullptr, 0), 0);
+
+    MemoryWriter probe;
+    ASSERT_NE(pdfium.SaveAsCopy(merged.get(), &probe, FPDF_NO_INCREMENTAL), 0);
+    ASSERT_GT(probe.blocks, 2) << "a save this size comes in several blocks";
+
+    MemoryWriter failing;
+    failing.refuseBlock = 2;
+    EXPECT_EQ(pdfium.SaveAsCopy(merged.get(), &failing, FPDF_NO_INCREMENTAL), 0);
+    EXPECT_EQ(failing.blocks, 2) << "no block is written after the refused one";
+
+    MemoryWriter again;
+    ASSERT_NE(pdfium.SaveAsCopy(merged.get(), &again, FPDF_NO_INCREMENTAL), 0);
+    EXPECT_EQ(again.bytes, probe.bytes);
+}
+
+TEST_F(PdfiumDll, SaveRejectsAMissingWriteRecord) {
+    Document merged(pdfium, pdfium.CreateNewDocument());
+    EXPECT_EQ(pdfium.SaveAsCopy(merged.get(), nullptr, FPDF_NO_INCREMENTAL), 0);
+    FPDF_FILEWRITE noCallback{1, nullptr};
+    EXPECT_EQ(pdfium.SaveAsCopy(merged.get(), &noCallback, FPDF_NO_INCREMENTAL), 0);
+}
+
+TEST_F(PdfiumDll, UnknownAndClosedHandlesAreRefused) {
+    int notADocument = 0;
+    const auto bogus = reinterpret_cast<FPDF_DOCUMENT>(&notADocument);
+    EXPECT_EQ(pdfium.GetPageCount(bogus), 0);
+    EXPECT_EQ(pdfium.GetPageCount(nullptr), 0);
+    pdfium.CloseDocument(bogus);
+    pdfium.CloseDocument(nullptr);
+
+    const FPDF_DOCUMENT closed = Load(ReadFixture(L"a3.pdf"));
+    ASSERT_NE(closed, nullptr);
+    pdfium.CloseDocument(closed);
+    EXPECT_EQ(pdfium.GetPageCount(closed), 0);
+    Document merged(pdfium, pdfium.CreateNewDocument());
+    EXPECT_EQ(pdfium.ImportPages(merged.get(), closed, nullptr, 0), 0);
+    pdfium.CloseDocument(closed);  // a second close is ignored
+}
+
+TEST_F(PdfiumDll, ADeepInputFailsItsCallAndTheLibraryRecovers) {
+    Document before(pdfium, Load(ReadFixture(L"a3.pdf")));
+    ASSERT_TRUE(before);
+
+    const std::string hostile = ReferenceChainPdf(200000);
+    Document deep(pdfium, Load(hostile));
+    ASSERT_TRUE(deep);
+    Document target(pdfium, pdfium.CreateNewDocument());
+    EXPECT_EQ(pdfium.ImportPages(target.get(), deep.get(), nullptr, 0), 0);
+    EXPECT_EQ(pdfium.GetLastError(), FPDF_ERR_UNKNOWN);
+
+    // The instance those documents lived in is gone: their handles are dead, not dangling.
+    EXPECT_EQ(pdfium.GetPageCount(before.get()), 0);
+
+    Document after(pdfium, Load(ReadFixture(L"b2.pdf")));
+    Document merged(pdfium, pdfium.CreateNewDocument());
+    ASSERT_TRUE(after && merged);
+    ASSERT_NE(pdfium.ImportPages(merged.get(), after.get(), nullptr, 0), 0);
+    EXPECT_EQ(PageTexts(Save(merged.get(), L"recovered.pdf")), (std::vector<std::string>{"B1", "B2"}));
+}
+
+TEST_F(PdfiumDll, ConcurrentMergesOnTwoThreadsBothSucceed) {
+    const std::string a3 = ReadFixture(L"a3.pdf");
+    const std::string d4 = ReadFixture(L"d4.pdf");
+    auto merge = [&](const std::string& bytes, int& pages) {
+        for (int round = 0; round < 5; ++round) {
+            Document source(pdfium, Load(bytes));
+            Document merged(pdfium, pdfium.CreateNewDocument());
+            MemoryWriter writer;
+            if (pdfium.ImportPages(merged.get(), source.get(), nullptr, 0) &&
+                pdfium.SaveAsCopy(merged.get(), &writer, FPDF_NO_INCREMENTAL)) {
+                pages += pdfium.GetPageCount(merged.get());
+            }
+        }
+    };
+    int pagesA = 0;
+    int pagesD = 0;
+    std::thread first([&] { merge(a3, pagesA); });
+    std::thread second([&] { merge(d4, pagesD); });
+    first.join();
+    second.join();
+    EXPECT_EQ(pagesA, 15);
+    EXPECT_EQ(pagesD, 20);
+}
+
+}  // namespace
