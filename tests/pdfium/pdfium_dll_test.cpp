@@ -197,13 +197,16 @@ TEST_F(PdfiumDll, ImportsPageRangesInTheOrderGiven) {
 }
 
 TEST_F(PdfiumDll, AFailingWriteCallbackFailsTheSaveAndTheNextSaveWorks) {
+    // PDFium buffers its output, so only a document of some size arrives in more than one block.
     Document source(pdfium, Load(ReadFixture(L"a3.pdf")));
     Document merged(pdfium, pdfium.CreateNewDocument());
-    ASSERT_NE(pdfium.ImportPages(merged.get(), source.get(), nullptr, 0), 0);
+    for (int copy = 0; copy < 200; ++copy) {
+        ASSERT_NE(pdfium.ImportPages(merged.get(), source.get(), nullptr, pdfium.GetPageCount(merged.get())), 0);
+    }
 
     MemoryWriter probe;
     ASSERT_NE(pdfium.SaveAsCopy(merged.get(), &probe, FPDF_NO_INCREMENTAL), 0);
-    ASSERT_GT(probe.blocks, 2) << "a save this size comes in several blocks";
+    ASSERT_GT(probe.blocks, 2) << "a save of " << probe.bytes.size() << " bytes";
 
     MemoryWriter failing;
     failing.refuseBlock = 2;
