@@ -27,6 +27,7 @@ runtime::ControlDesign Label(const wchar_t* name, int left, int top, int width, 
 runtime::ControlDesign Link(const wchar_t* name, int left, int top, int width, const wchar_t* text) {
     runtime::ControlDesign control = Label(name, left, top, width, 16, text, {.underline = true}, LinkBlue);
     control.handCursor = true;
+    control.autoSize = true;
     return control;
 }
 

@@ -30,6 +30,7 @@ struct ControlDesign {
     FontDesign font;
     COLORREF foreColor = RGB(0, 0, 0);
     UINT alignment = SS_LEFT;  // labels only: SS_LEFT, SS_CENTER or SS_RIGHT
+    bool autoSize = false;     // labels only: the width follows the caption, so a link is clickable on its text only
     bool handCursor = false;   // the pointer shows a hand over the control, as over a link
     bool isDefault = false;    // buttons only: Enter clicks it
     bool isCancel = false;     // buttons only: Escape clicks it

@@ -17,6 +17,8 @@ protected:
     void Attach(HWND window) override;
 
 private:
+    void FitToText();
+
     std::wstring caption_ = design_.text;
 };
 

@@ -256,3 +256,25 @@ TEST(Form, AQuitRequestEndsTheShowAndIsPassedOn) {
     ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(message.wParam, 7u);
 }
+
+TEST(Form, AnAutoSizedLabelIsAsWideAsItsCaption) {
+    runtime::FormDesign design = SmallDesign();
+    design.controls[0].autoSize = true;
+    design.controls[0].width = 200;
+    design.controls[0].text = L"Hi";
+    runtime::Form form;
+    form.LoadDesign(design);
+    auto label = form.Control<runtime::Label>(L"Text");
+    auto width = [&] {
+        RECT frame;
+        GetWindowRect(label->Window(), &frame);
+        return frame.right - frame.left;
+    };
+    form.Load();
+    int shortWidth = width();
+    EXPECT_GT(shortWidth, 0);
+    EXPECT_LT(shortWidth, 40);
+    label->SetCaption(L"a much longer caption than before");
+    EXPECT_GT(width(), 3 * shortWidth);
+    form.Unload();
+}
