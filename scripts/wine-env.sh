@@ -41,7 +41,8 @@ fasciler_prefix_ready() {
     [ -f "$WINEPREFIX/.fasciler-ready" ] && exit 0
     rm -rf "$WINEPREFIX"
     "$wine64" wineboot -i </dev/null >/dev/null 2>&1
-    cp /usr/share/wine/fonts/tahoma*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+    # Marlett draws the caption buttons; without it the close box shows a letter.
+    cp /usr/share/wine/fonts/tahoma*.ttf /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
     "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
     "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d Y /f </dev/null >/dev/null 2>&1
     if [ "$fasciler_arch" = x86 ]; then
