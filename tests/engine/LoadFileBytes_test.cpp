@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <winioctl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "engine/CallLog.h"
+#include "engine/LoadFileBytes.h"
+#include "engine/ModuleState.h"
+#include "runtime/RuntimeError.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+using testing_support::ScratchFolder;
+using testing_support::SystemText;
+
+namespace {
+
+class OwnedHandle {
+public:
+    explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
+    ~OwnedHandle() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    }
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+std::vector<uint8_t> FileContent(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Gives a file its size without writing it: the file is sparse on the host, so gigabytes cost nothing.
+void MakeFileOfSize(const fs::path& path, uint64_t size) {
+    OwnedHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_NE(file.get(), INVALID_HANDLE_VALUE);
+    DWORD ignored = 0;
+    DeviceIoControl(file.get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(size);
+    ASSERT_TRUE(SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(SetEndOfFile(file.get()));
+}
+
+// Nobody holds the file open any more: an exclusive open succeeds.
+bool NobodyHolds(const fs::path& path) {
+    OwnedHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    return file.get() != INVALID_HANDLE_VALUE;
+}
+
+std::wstring OpenFailureLine(const std::wstring& path, uint32_t code) {
+    return L"Failed to open file " + path + L", error=" + std::to_wstring(code) + L", " + SystemText(code);
+}
+
+TEST(LoadFileBytes, ReadsTheWholeFileIntoAFreshArray) {
+    ScratchFolder folder;
+    const fs::path pdf = folder.Copy(L"a3.pdf");
+    std::vector<uint8_t> bytes(3, 0xAA);
+    engine::ResetLog();
+
+    EXPECT_EQ(engine::LoadFileBytes(pdf.wstring(), bytes), 0);
+    EXPECT_EQ(bytes, FileContent(pdf));
+    EXPECT_EQ(engine::LogText.View(), L"");
+    EXPECT_TRUE(NobodyHolds(pdf));
+}
+
+TEST(LoadFileBytes, ARelativePathIsResolvedAgainstTheCurrentFolder) {
+    ScratchFolder folder;
+    folder.Copy(L"b2.pdf", L"relative.pdf");
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder.path());
+    std::vector<uint8_t> bytes;
+    const int32_t result = engine::LoadFileBytes(L"relative.pdf", bytes);
+    fs::current_path(previous);
+
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(bytes, FileContent(folder / L"relative.pdf"));
+}
+
+TEST(LoadFileBytes, AnEmptyOrMissingFileIsRefusedAsZeroLengthAndLeftEmpty) {
+    ScratchFolder folder;
+    const fs::path empty = folder / L"empty.pdf";
+    std::ofstream(empty).close();
+    // A file that vanished after the existence test is created anew by the open, then refused.
+    const fs::path missing = folder / L"missing.pdf";
+
+    for (const fs::path& path : {empty, missing}) {
+        std::vector<uint8_t> bytes{7};
+        engine::ResetLog();
+        EXPECT_EQ(engine::LoadFileBytes(path.wstring(), bytes), 24) << path;
+        EXPECT_EQ(engine::LastErrorText.View(), L"Zero length file, can't load " + path.wstring());
+        EXPECT_EQ(engine::LogText.View(), L"Zero length file, can't load " + path.wstring() + L"\r\n");
+        EXPECT_EQ(bytes, std::vector<uint8_t>{7}) << "the caller's array is untouched";
+        ASSERT_TRUE(fs::exists(path));
+        EXPECT_EQ(fs::file_size(path), 0u);
+        EXPECT_TRUE(NobodyHolds(path));
+    }
+}
+
+// Makes a file read-only the way Windows treats it. Wine turns the attribute into missing Unix write
+// permissions, which do not stop a root user; when the tests run as root the file is made immutable on the
+// host as well, so that opening it for writing is refused there too.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(fs::path path) : path_(std::move(path)) {
+        EXPECT_TRUE(SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_READONLY));
+        asRoot_ = testing_support::RunHost({"/usr/bin/id", "-u"}).output == "0\n";
+        if (asRoot_) {
+            EXPECT_EQ(testing_support::RunHost({"/usr/bin/chattr", "+i", testing_support::UnixPath(path_)}).exitCode, 0);
+        }
+    }
+    ~ReadOnlyFile() { MakeWritable(); }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    void MakeWritable() {
+        if (asRoot_) testing_support::RunHost({"/usr/bin/chattr", "-i", testing_support::UnixPath(path_)});
+        asRoot_ = false;
+        SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+
+private:
+    fs::path path_;
+    bool asRoot_ = false;
+};
+
+TEST(LoadFileBytes, AReadOnlyFileFailsWithAccessDeniedAndLoadsOnceWritable) {
+    ScratchFolder folder;
+    const fs::path pdf = folder.Copy(L"a3.pdf", L"readonly.pdf");
+    ReadOnlyFile readOnly(pdf);
+    std::vector<uint8_t> bytes{7};
+    engine::ResetLog();
+
+    EXPECT_EQ(engine::LoadFileBytes(pdf.wstring(), bytes), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(engine::LogText.View(), OpenFailureLine(pdf.wstring(), ERROR_ACCESS_DENIED) + L"\r\n");
+    EXPECT_EQ(bytes, std::vector<uint8_t>{7});
+
+    readOnly.MakeWritable();
+    EXPECT_EQ(engine::LoadFileBytes(pdf.wstring(), bytes), 0);
+    EXPECT_EQ(bytes, FileContent(pdf));
+}
+
+TEST(LoadFileBytes, FilesThatCannotBeOpenedForWritingAreLoggedWithTheSystemsCode) {
+    ScratchFolder folder;
+    const fs::path heldForReading = folder.Copy(L"a3.pdf", L"held-read.pdf");
+    OwnedHandle reader(CreateFileW(heldForReading.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                   nullptr));
+    ASSERT_NE(reader.get(), INVALID_HANDLE_VALUE);
+    const fs::path heldForWriting = folder.Copy(L"a3.pdf", L"held-write.pdf");
+    OwnedHandle writer(CreateFileW(heldForWriting.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(writer.get(), INVALID_HANDLE_VALUE);
+
+    const struct {
+        fs::path path;
+        uint32_t code;
+    } cases[] = {
+        {heldForReading, ERROR_SHARING_VIOLATION},  // held open without sharing write access
+        {heldForWriting, ERROR_SHARING_VIOLATION},  // held open for writing, although write access is shared
+        {folder / L"no such folder" / L"a.pdf", ERROR_PATH_NOT_FOUND},
+        {folder.path(), ERROR_ACCESS_DENIED},  // a folder is no file
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes{7};
+        engine::ResetLog();
+        EXPECT_EQ(engine::LoadFileBytes(c.path.wstring(), bytes), static_cast<int32_t>(c.code)) << c.path;
+        EXPECT_EQ(engine::LogText.View(), OpenFailureLine(c.path.wstring(), c.code) + L"\r\n") << c.path;
+        EXPECT_EQ(bytes, std::vector<uint8_t>{7});
+    }
+    EXPECT_FALSE(fs::exists(folder / L"no such folder"));
+}
+
+TEST(LoadFileBytes, AFailedReadIsLoggedWithSizesAndTheSystemsCode) {
+    ScratchFolder folder;
+    const fs::path pdf = folder.Copy(L"a3.pdf");
+    const auto size = static_cast<DWORD>(fs::file_size(pdf));
+    // Another program's exclusive lock on the content makes the read fail, not the open.
+    OwnedHandle locker(CreateFileW(pdf.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(locker.get(), INVALID_HANDLE_VALUE);
+    OVERLAPPED whole{};
+    ASSERT_TRUE(LockFileEx(locker.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, size, 0, &whole));
+    {
+        // Windows refuses to read a region another handle has locked; Wine does not enforce the lock on reads,
+        // and no other way makes a read fail there after a successful open for writing.
+        OwnedHandle probe(CreateFileW(pdf.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
+        char first = 0;
+        DWORD got = 0;
+        if (ReadFile(probe.get(), &first, 1, &got, nullptr)) GTEST_SKIP() << "locked regions can be read here";
+    }
+
+    std::vector<uint8_t> bytes;
+    engine::ResetLog();
+    const int32_t result = engine::LoadFileBytes(pdf.wstring(), bytes);
+    EXPECT_EQ(result, ERROR_LOCK_VIOLATION);
+    EXPECT_EQ(engine::LogText.View(), L"An error occured reading " + pdf.wstring() + L", Req=" + std::to_wstring(size) +
+                                          L", read=0, error=33, " + SystemText(ERROR_LOCK_VIOLATION) + L"\r\n");
+    EXPECT_EQ(bytes.size(), size);
+    UnlockFileEx(locker.get(), 0, size, 0, &whole);
+}
+
+TEST(LoadFileBytes, FilesOfTwoGigabytesOrMoreAreRefused) {
+    ScratchFolder folder;
+    const struct {
+        uint64_t size;
+        HRESULT raised;  // 0: refused with a log line instead
+    } cases[] = {
+        {0x80000000ull, DISP_E_OVERFLOW},  // the array's upper bound overflows
+        {0x80000001ull, E_FAIL},           // its upper bound is negative
+        {0xFFFFFFFFull, E_FAIL},
+        {0x100000000ull, 0},               // high half 1, low half 0: too large, not empty
+        {0x100000010ull, 0},
+    };
+    for (const auto& c : cases) {
+        const fs::path path = folder / (std::to_wstring(c.size) + L".pdf");
+        ASSERT_NO_FATAL_FAILURE(MakeFileOfSize(path, c.size));
+        std::vector<uint8_t> bytes{7};
+        engine::ResetLog();
+        if (c.raised) {
+            try {
+                engine::LoadFileBytes(path.wstring(), bytes);
+                ADD_FAILURE() << c.size << " was not refused";
+            } catch (const runtime::RuntimeError& error) {
+                EXPECT_EQ(error.kind(), runtime::RuntimeError::Kind::HResult) << c.size;
+                EXPECT_EQ(error.value(), c.raised) << c.size;
+            }
+            EXPECT_EQ(engine::LogText.View(), L"") << c.size;
+        } else {
+            EXPECT_EQ(engine::LoadFileBytes(path.wstring(), bytes), static_cast<int32_t>(0x8000000B)) << c.size;
+            EXPECT_EQ(engine::LogText.View(), L"File too large, can't load " + path.wstring() + L"\r\n");
+        }
+        EXPECT_EQ(bytes, std::vector<uint8_t>{7}) << c.size;
+        EXPECT_TRUE(NobodyHolds(path)) << c.size;
+        fs::remove(path);
+    }
+}
+
+}  // namespace
