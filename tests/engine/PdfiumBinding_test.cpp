@@ -1,0 +1,115 @@
+// Also runs in the 32-bit tier.
+// The PDF library is bound by its bare name through the ordinary search order. These tests start in a folder
+// without it, then make the current folder the one that holds a stand-in library lacking FPDF_SaveAsCopy.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/CallLog.h"
+#include "engine/ExternalDeclarations.h"
+#include "engine/InitPdfium.h"
+#include "engine/ModuleState.h"
+#include "runtime/LastDllError.h"
+#include "runtime/RuntimeError.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+namespace declared = engine::declared;
+
+namespace {
+
+fs::path StandInFolder() { return testing_support::ProgramFolder().parent_path() / L"fixture_pdfium"; }
+
+void UseStandInLibrary() { fs::current_path(StandInFolder()); }
+
+template <typename Call>
+std::wstring BindingFailure(Call call) {
+    try {
+        call();
+    } catch (const runtime::RuntimeError& error) {
+        EXPECT_EQ(error.kind(), runtime::RuntimeError::Kind::Binding);
+        EXPECT_EQ(static_cast<uint32_t>(error.value()), 0xEAEAEA06u);
+        return error.description();
+    }
+    return L"(bound)";
+}
+
+int FixtureCount(const char* name) {
+    auto counter = reinterpret_cast<int(__cdecl*)()>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"pdfium_x86"), name)));
+    return counter ? counter() : -1;
+}
+
+// Must stay the first test: it needs a process in which nothing has bound the library yet.
+TEST(PdfiumBinding, WithoutTheLibraryEachCallFailsUntilItIsInstalled) {
+    ASSERT_EQ(GetModuleHandleW(L"pdfium_x86"), nullptr);
+    ASSERT_FALSE(fs::exists(testing_support::ProgramFolder() / L"pdfium_x86.dll"));
+    testing_support::ScratchFolder empty;
+    fs::current_path(empty.path());
+    engine::ResetLog();
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        runtime::SetLastDllError(77);
+        EXPECT_EQ(BindingFailure([] { engine::InitPdfium(); }), L"Unable to load DLL");
+        EXPECT_EQ(runtime::LastDllError(), 0u);
+        EXPECT_FALSE(engine::PdfiumInitialized);
+        EXPECT_EQ(engine::LogText.View(), L"");
+    }
+    EXPECT_EQ(BindingFailure([] { declared::FPDF_GetPageCount(nullptr); }), L"Unable to load DLL");
+
+    UseStandInLibrary();
+    // The stand-in lacks this one: the library is loaded, found wanting, and released again.
+    EXPECT_EQ(BindingFailure([] { declared::FPDF_SaveAsCopy(nullptr, nullptr, 2); }), L"Unable to find DLL entry point");
+    EXPECT_EQ(GetModuleHandleW(L"pdfium_x86"), nullptr);
+
+    engine::InitPdfium();
+    EXPECT_TRUE(engine::PdfiumInitialized);
+    EXPECT_EQ(engine::LogText.View(), L"Successfully initialized pdfium...\r\n");
+    EXPECT_EQ(FixtureCount("FixtureInitCount"), 1);
+
+    // Once per process: no second initialisation and no second line.
+    engine::InitPdfium();
+    EXPECT_EQ(FixtureCount("FixtureInitCount"), 1);
+    EXPECT_EQ(engine::LogText.View(), L"Successfully initialized pdfium...\r\n");
+}
+
+TEST(PdfiumBinding, AMissingFunctionFailsAtEachOfItsCallsOnly) {
+    UseStandInLibrary();
+    EXPECT_NE(declared::FPDF_CreateNewDocument(), nullptr);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        runtime::SetLastDllError(77);
+        engine::FpdfFileWrite record{1, nullptr};
+        EXPECT_EQ(BindingFailure([&] { declared::FPDF_SaveAsCopy(declared::FPDF_CreateNewDocument(), &record, 2); }),
+                  L"Unable to find DLL entry point");
+        EXPECT_EQ(runtime::LastDllError(), 0u);
+        EXPECT_FALSE(declared::FPDF_SaveAsCopy.IsBound());
+    }
+    EXPECT_TRUE(declared::FPDF_CreateNewDocument.IsBound());
+}
+
+// Caller-cleans calls, many times: a declaration with the wrong convention unbalances the 32-bit stack.
+TEST(PdfiumBinding, CallsPassTheirArgumentsInOrderAndKeepTheLastError) {
+    UseStandInLibrary();
+    const char bytes[] = "%PDF";
+    for (int round = 0; round < 500; ++round) {
+        ASSERT_EQ(declared::FPDF_LoadMemDocument(bytes, 4, "open"), bytes + 4);
+        ASSERT_EQ(declared::FPDF_LoadMemDocument(bytes, 4, nullptr), nullptr);
+        ASSERT_EQ(declared::FPDF_GetLastError(), 4u);
+        ASSERT_EQ(declared::FPDF_ImportPages(reinterpret_cast<void*>(3), reinterpret_cast<void*>(2), "1-3", 5),
+                  3 * 1000 + 2 * 100 + 3 * 10 + 5);
+        ASSERT_EQ(declared::FPDF_ImportPages(reinterpret_cast<void*>(1), reinterpret_cast<void*>(4), nullptr, round),
+                  1000 + 400 + round);
+
+        SetLastError(0);
+        runtime::SetLastDllError(0);
+        ASSERT_EQ(declared::FPDF_GetPageCount(reinterpret_cast<void*>(round)), round);
+        // The library left its own last error; it is kept like a Windows function's.
+        ASSERT_EQ(runtime::LastDllError(), 0x4242u);
+    }
+    const int closedBefore = FixtureCount("FixtureCloseCount");
+    declared::FPDF_CloseDocument(nullptr);
+    declared::FPDF_CloseDocument(declared::FPDF_CreateNewDocument());
+    EXPECT_EQ(FixtureCount("FixtureCloseCount"), closedBefore + 1);
+}
+
+}  // namespace
