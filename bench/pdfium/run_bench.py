@@ -58,11 +58,12 @@ def main():
         wine = [str(ROOT / "scripts" / "wine-run.sh"), str(build), args.arch]
         timed(wine + [str(exe), str(work / "warmup.pdf")] + files[:1])  # prefix and wineserver start
 
-        results = {"dll (in-process merge)": [], "dll (whole run under Wine)": [], "qpdf": [], "mutool merge": []}
+        results = {"dll first call (instantiate)": [], "dll (in-process merge)": [], "dll (whole run under Wine)": [], "qpdf": [], "mutool merge": []}
         pages = None
         for _ in range(args.runs):
             seconds, out = timed(wine + [str(exe), str(work / "dll.pdf")] + files)
             figures = dict(line.split() for line in out.split("\n") if line.strip())
+            results["dll first call (instantiate)"].append(float(figures["init_ms"]) / 1000)
             results["dll (in-process merge)"].append(float(figures["merge_ms"]) / 1000)
             results["dll (whole run under Wine)"].append(seconds)
             pages = figures["pages"]

@@ -40,4 +40,13 @@ void RemoveDocumentRecord(FpdfDocumentRecord* record) {
     Records().erase(record);
 }
 
+bool AnyLiveDocument() {
+    for (const auto& [handle, record] : Records()) {
+        if (IsLiveDocument(*record)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace pdfium_bridge

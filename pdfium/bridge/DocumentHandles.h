@@ -24,4 +24,7 @@ bool IsLiveDocument(const FpdfDocumentRecord& record);
 
 void RemoveDocumentRecord(FpdfDocumentRecord* record);
 
+// True while a document of the current instance is open.
+bool AnyLiveDocument();
+
 }  // namespace pdfium_bridge

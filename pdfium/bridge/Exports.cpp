@@ -16,6 +16,11 @@ using namespace pdfium_bridge;
 
 namespace {
 
+// The module's heap never shrinks. Once a large merge is over and its documents are closed, the instance
+// is dropped so that a long-lived (and possibly 32-bit) client gets the address space back; the next call
+// builds a fresh one.
+constexpr uint32_t HeapKeptWhenIdle = 64u << 20;
+
 // An error the bridge reports itself (a trap, memory that ran short); it stands until the next call
 // that reaches PDFium, after which FPDF_GetLastError asks PDFium again.
 std::optional<unsigned long> BridgeError;
@@ -257,6 +262,10 @@ void __cdecl FPDF_CloseDocument(FPDF_DOCUMENT document) {
         });
     }
     RemoveDocumentRecord(record);
+    Z_pdfium_instance_t* const module = LiveModule();
+    if (module != nullptr && module->w2c_memory.size > HeapKeptWhenIdle && !AnyLiveDocument()) {
+        DiscardModule();
+    }
 }
 
 }  // extern "C"

@@ -2,6 +2,9 @@
 // pdfium_x86.dll through its eight exports, as the merge uses it: documents from memory, pages imported
 // into a new document, the result written block by block through the caller's write record.
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <psapi.h>
 
 #include <fstream>
 #include <iterator>
@@ -261,6 +264,35 @@ TEST_F(PdfiumDll, ADeepInputFailsItsCallAndTheLibraryRecovers) {
     ASSERT_TRUE(after && merged);
     ASSERT_NE(pdfium.ImportPages(merged.get(), after.get(), nullptr, 0), 0);
     EXPECT_EQ(PageTexts(Save(merged.get(), L"recovered.pdf")), (std::vector<std::string>{"B1", "B2"}));
+}
+
+size_t CommittedBytes() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return counters.PagefileUsage;
+}
+
+TEST_F(PdfiumDll, ClosingTheLastDocumentOfALargeMergeGivesItsMemoryBack) {
+    // One page whose content stream is 96 MB of blanks: loading it grows PDFium's heap past that.
+    const std::string blanks(96u << 20, ' ');
+    const std::string large = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                              "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                              "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>\nendobj\n"
+                              "4 0 obj\n<< /Length " + std::to_string(blanks.size()) + " >>\nstream\n" + blanks +
+                              "\nendstream\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    FPDF_DOCUMENT document = Load(large);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(pdfium.GetPageCount(document), 1);
+    const size_t whileOpen = CommittedBytes();
+    pdfium.CloseDocument(document);
+    const size_t afterClose = CommittedBytes();
+    EXPECT_GT(whileOpen, afterClose + (64u << 20)) << whileOpen << " bytes committed, then " << afterClose;
+
+    Document merged(pdfium, pdfium.CreateNewDocument());
+    Document source(pdfium, Load(ReadFixture(L"c1.pdf")));
+    ASSERT_NE(pdfium.ImportPages(merged.get(), source.get(), nullptr, 0), 0);
+    EXPECT_EQ(PageTexts(Save(merged.get(), L"after_large.pdf")), (std::vector<std::string>{"C1"}));
 }
 
 TEST_F(PdfiumDll, ConcurrentMergesOnTwoThreadsBothSucceed) {
