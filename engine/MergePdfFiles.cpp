@@ -109,11 +109,18 @@ int32_t SaveMerged(FpdfDocument merged) {
     record.WriteBlock = WriteBlockRecordingFailure;
     const bool saved = declared::FPDF_SaveAsCopy(merged, &record, NoIncremental) != 0;
     if (saved && record.failedWrite == 0) return 0;
+    if (saved) {
+        // PDFium saw no failure, so its last error is left over from an earlier call and says nothing; the
+        // failure was the file's, and the write's own code is the one to report.
+        constexpr int32_t FileError = 2;
+        LogMessage(L"Error " + FpdfErrorName(FileError) + L" trying to save output file.");
+        return static_cast<int32_t>(record.failedWrite);
+    }
 
     const auto pdfiumCode = static_cast<int32_t>(declared::FPDF_GetLastError());
     LogMessage(L"Error " + FpdfErrorName(pdfiumCode) + L" trying to save output file.");
     // Both callers read 0 as "saved", so a failure must never come back as 0.
-    if (!saved && pdfiumCode != 0) return pdfiumCode;
+    if (pdfiumCode != 0) return pdfiumCode;
     if (record.failedWrite != 0) return static_cast<int32_t>(record.failedWrite);
     return NoPageMerged;
 }

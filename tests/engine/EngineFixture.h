@@ -1,0 +1,155 @@
+#pragma once
+// Shared by the engine's tests: PDFium found in the build's bin folder, fresh call state for every test, and
+// the log as a sequence of messages makes it.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/CallLog.h"
+#include "engine/InitPdfium.h"
+#include "engine/ModuleState.h"
+#include "engine/PromptTexts.h"
+#include "tests/support/TestSupport.h"
+
+namespace engine_tests {
+
+inline constexpr int32_t EInvalidArg = static_cast<int32_t>(0x80070057);
+inline constexpr int32_t EFail = static_cast<int32_t>(0x80004005);
+inline constexpr LCID English = 0x0409;
+
+class EngineTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // The engine loads PDFium by bare name; the build puts the library in <build>/bin.
+        std::filesystem::path bin = testing_support::ProgramFolder().parent_path().parent_path() / L"bin";
+        ASSERT_TRUE(std::filesystem::exists(bin / L"pdfium_x86.dll")) << "build the pdfium_x86 target first";
+        SetDllDirectoryW(bin.c_str());
+        engine::InitPdfium();
+    }
+    void SetUp() override {
+        engine::SetPromptLanguage(English);
+        engine::CurrentPassword = runtime::Bstr();
+        engine::ResetLog();
+    }
+
+    // The log a sequence of messages makes: each followed by CR LF.
+    static std::wstring LogOf(const std::vector<std::wstring>& messages) {
+        std::wstring log;
+        for (const auto& message : messages) log += message + L"\r\n";
+        return log;
+    }
+    static std::wstring Log() { return engine::LogText.Str(); }
+
+    static engine::InputFile Input(const std::filesystem::path& path, std::wstring range = {}) {
+        return {path.wstring(), path.filename().wstring(), std::move(range)};
+    }
+
+    static std::string Bytes(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+};
+
+// A handle on a file as another program would hold it, closed when the test is done.
+class HeldOpen {
+public:
+    HeldOpen(const std::filesystem::path& path, DWORD access, DWORD share)
+        : handle_(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+    ~HeldOpen() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    }
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
+    bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+
+// Wine gives a file opened for writing a read-only attribute through its Unix mode bits, which do not stop
+// root, and the tests run as root. The immutable flag stops root as well, so the file is set read-only and
+// made immutable on the host for as long as the guard lives.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const std::filesystem::path& path) : path_(path) {
+        ok_ = SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY) &&
+              testing_support::RunHost({"/usr/bin/chattr", "+i", testing_support::UnixPath(path)}).exitCode == 0;
+    }
+    ~ReadOnlyFile() {
+        testing_support::RunHost({"/usr/bin/chattr", "-i", testing_support::UnixPath(path_)});
+        SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    std::filesystem::path path_;
+    bool ok_ = false;
+};
+
+// Wine does not add the attributes of CreateFileW's flags when CREATE_ALWAYS replaces an existing file (Windows
+// does), so a replaced output is not hidden there.
+inline bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll"), "wine_get_version") != nullptr; }
+
+// A tiny tmpfs, filled to the last block and mapped as a drive letter of the Wine prefix, so that every write
+// on it fails with a full disk while files can still be created. Needs the right to mount (the tests run as
+// root in the build container); `error` says why when it cannot be had.
+class FullDisk {
+public:
+    FullDisk() {
+        namespace fs = std::filesystem;
+        using testing_support::RunHost;
+        wchar_t prefix[MAX_PATH] = {};
+        if (!GetEnvironmentVariableW(L"WINEPREFIX", prefix, MAX_PATH)) {
+            error = "WINEPREFIX is not set";
+            return;
+        }
+        for (wchar_t letter = L'Q'; letter <= L'Y' && !letter_; ++letter)
+            if (GetDriveTypeW((std::wstring(1, letter) + L":\\").c_str()) == DRIVE_NO_ROOT_DIR) letter_ = letter;
+        if (!letter_) {
+            error = "no free drive letter";
+            return;
+        }
+        mountPoint_ = testing_support::UnixPath(testing_support::ProgramFolder().parent_path()) + "/fulldisk-" +
+                      std::to_string(GetCurrentProcessId());
+        link_ = testing_support::Narrow(prefix) + "/dosdevices/" + char(std::tolower(letter_)) + ":";
+        auto run = RunHost({"/bin/sh", "-c",
+                            "mkdir -p '" + mountPoint_ + "' && mount -t tmpfs -o size=64k tmpfs '" + mountPoint_ +
+                                "' && ln -sfn '" + mountPoint_ + "' '" + link_ + "'"});
+        if (run.exitCode != 0) {
+            error = "cannot mount a tmpfs here";
+            return;
+        }
+        mounted_ = true;
+    }
+    ~FullDisk() {
+        if (!mounted_) return;
+        testing_support::RunHost({"/bin/sh", "-c", "rm -f '" + link_ + "'; umount '" + mountPoint_ + "'; rmdir '" +
+                                                       mountPoint_ + "'"});
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+    bool ok() const { return mounted_; }
+    std::filesystem::path Root() const { return std::wstring(1, letter_) + L":\\"; }
+    // Takes the last free block; call after the files the test needs are in place.
+    void Fill() const {
+        testing_support::RunHost({"/bin/sh", "-c", "dd if=/dev/zero of='" + mountPoint_ + "/filler' bs=1k 2>/dev/null; true"});
+    }
+
+    std::string error;
+
+private:
+    wchar_t letter_ = 0;
+    std::string mountPoint_, link_;
+    bool mounted_ = false;
+};
+
+}  // namespace engine_tests
