@@ -190,6 +190,10 @@ int32_t MergePdfFiles(const std::wstring& outputPath, const InputTable& inputs, 
         source.Close();
     }
 
+    // The last source is closed; its bytes need not sit in memory through the save.
+    bytes.clear();
+    bytes.shrink_to_fit();
+
     int32_t result = NoPageMerged;
     if (pageTotal != 0) {
         result = SaveMerged(merged.Get());
