@@ -221,6 +221,30 @@ TEST_F(PdfiumDll, AFailingWriteCallbackFailsTheSaveAndTheNextSaveWorks) {
     EXPECT_EQ(again.bytes, probe.bytes);
 }
 
+// A write callback that calls back into the library while the save runs.
+struct ReenteringWriter : FPDF_FILEWRITE {
+    const PdfiumLibrary* pdfium;
+    FPDF_DOCUMENT document;
+    int pagesSeenInside = -1;
+};
+
+int __cdecl CountPagesWhileWriting(FPDF_FILEWRITE* self, const void*, unsigned long) {
+    auto* writer = static_cast<ReenteringWriter*>(self);
+    writer->pagesSeenInside = writer->pdfium->GetPageCount(writer->document);
+    writer->pdfium->CloseDocument(writer->document);
+    return 1;
+}
+
+TEST_F(PdfiumDll, ACallFromInsideTheWriteCallbackIsRefusedWithoutDeadlock) {
+    Document source(pdfium, Load(ReadFixture(L"a3.pdf")));
+    Document merged(pdfium, pdfium.CreateNewDocument());
+    ASSERT_NE(pdfium.ImportPages(merged.get(), source.get(), nullptr, 0), 0);
+    ReenteringWriter writer{{1, &CountPagesWhileWriting}, &pdfium, merged.get()};
+    EXPECT_NE(pdfium.SaveAsCopy(merged.get(), &writer, FPDF_NO_INCREMENTAL), 0);
+    EXPECT_EQ(writer.pagesSeenInside, 0);
+    EXPECT_EQ(pdfium.GetPageCount(merged.get()), 3) << "the close from inside the callback was ignored";
+}
+
 TEST_F(PdfiumDll, SaveRejectsAMissingWriteRecord) {
     Document merged(pdfium, pdfium.CreateNewDocument());
     EXPECT_EQ(pdfium.SaveAsCopy(merged.get(), nullptr, FPDF_NO_INCREMENTAL), 0);
