@@ -1,0 +1,71 @@
+#include "ClassFactory.h"
+
+#include <new>
+
+#include "ClassTable.h"
+
+namespace comclass {
+
+namespace {
+
+class ClassFactory final : public IClassFactory {
+public:
+    explicit ClassFactory(const ClassEntry& entry) : entry_(entry) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
+            *out = static_cast<IClassFactory*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const LONG left = InterlockedDecrement(&references_);
+        if (left == 0) delete this;
+        return static_cast<ULONG>(left);
+    }
+
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (outer) return CLASS_E_NOAGGREGATION;
+        IUnknown* created = nullptr;
+        const HRESULT hr = entry_.Create(&created);
+        if (FAILED(hr)) return hr;
+        // The creator's reference goes once the caller has its own, so an unanswered query frees the object.
+        const HRESULT answer = created->QueryInterface(iid, out);
+        created->Release();
+        return answer;
+    }
+    // The server never unloads while the process runs, so there is nothing to lock.
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+private:
+    const ClassEntry& entry_;
+    LONG references_ = 1;
+};
+
+}  // namespace
+
+HRESULT GetClassObject(REFCLSID classId, REFIID iid, void** out) {
+    if (!out) return E_POINTER;
+    if (!IsEqualIID(iid, IID_IClassFactory) && !IsEqualIID(iid, IID_IUnknown)) {
+        *out = nullptr;
+        return E_UNEXPECTED;
+    }
+    *out = nullptr;
+    for (const ClassEntry& entry : ClassTable()) {
+        if (!entry.Create && !entry.Name) break;  // the closing entry
+        if (!IsEqualCLSID(entry.ClassId, classId)) continue;
+        if (!entry.Create) return CLASS_E_CLASSNOTAVAILABLE;
+        *out = new (std::nothrow) ClassFactory(entry);
+        return *out ? S_OK : E_OUTOFMEMORY;
+    }
+    return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+}  // namespace comclass

@@ -1,0 +1,116 @@
+#include "Fasciler.h"
+
+#include <new>
+
+#include "ComBoundary.h"
+#include "FascilerDispatch.h"
+#include "MemberTypeInfo.h"
+#include "MergePDFs.h"
+#include "NullConnectionPointContainer.h"
+#include "TevraFascilo.h"
+#include "about/AboutBox.h"
+#include "engine/ModuleState.h"
+
+namespace comclass {
+
+namespace {
+
+class FascilerObject final : public _Fasciler, public ISupportErrorInfo {
+public:
+    // The error-information interface is the identity: IUnknown answers with it.
+    IUnknown* Identity() { return static_cast<ISupportErrorInfo*>(this); }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ISupportErrorInfo)) {
+            *out = static_cast<ISupportErrorInfo*>(this);
+        } else if (IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, IID__Fasciler)) {
+            *out = static_cast<_Fasciler*>(this);
+        } else if (IsEqualIID(iid, IID_IConnectionPointContainer)) {
+            // A new container each time, already holding the caller's reference.
+            return CreateNullConnectionPointContainer(reinterpret_cast<IConnectionPointContainer**>(out));
+        } else {
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const LONG left = InterlockedDecrement(&references_);
+        if (left == 0) delete this;
+        return static_cast<ULONG>(left);
+    }
+
+    HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID) override { return S_OK; }
+
+    // IDispatch, served from the built-in member table.
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+        if (!count) return E_POINTER;
+        *count = 1;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
+        if (!info) return E_POINTER;
+        *info = nullptr;
+        if (index != 0) return E_UNEXPECTED;
+        return CreateMemberTypeInfo(info);
+    }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+        return comclass::GetIDsOfNames(names, count, ids);
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* arguments, VARIANT* result,
+                                     EXCEPINFO* exception, UINT*) override {
+        return AtComBoundary([&] { return comclass::Invoke(this, id, flags, arguments, result, exception); });
+    }
+
+    // _Fasciler
+    HRESULT STDMETHODCALLTYPE MergePDFs(BSTR* csPdfFileNames, BSTR* outputPdf, BSTR* password,
+                                        VARIANT_BOOL* merged) override {
+        if (!csPdfFileNames || !merged) return E_POINTER;
+        return AtComBoundary([&] {
+            // An optional argument given as a null pointer reads like a null string: empty.
+            const bool ok = comclass::MergePDFs(*csPdfFileNames, outputPdf ? *outputPdf : nullptr,
+                                                password ? *password : nullptr);
+            *merged = ok ? VARIANT_TRUE : VARIANT_FALSE;
+            return S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE GetLastError(BSTR* lastMessage) override {
+        if (!lastMessage) return E_POINTER;
+        return AtComBoundary([&] {
+            *lastMessage = engine::LastErrorText.Copy();
+            return S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE GetLogs(BSTR* logs) override {
+        if (!logs) return E_POINTER;
+        return AtComBoundary([&] {
+            *logs = engine::LogText.Copy();
+            return S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE About() override {
+        return AtComBoundary([] {
+            about::About();
+            return S_OK;
+        });
+    }
+
+private:
+    LONG references_ = 1;
+};
+
+}  // namespace
+
+HRESULT __cdecl CreateFasciler(IUnknown** target) {
+    if (!target) return E_POINTER;
+    auto* instance = new (std::nothrow) FascilerObject();
+    if (!instance) return E_OUTOFMEMORY;
+    if (*target) (*target)->Release();
+    *target = instance->Identity();
+    return S_OK;
+}
+
+}  // namespace comclass

@@ -1,0 +1,55 @@
+#include "NullConnectionPointContainer.h"
+
+#include <new>
+
+#include "ComBoundary.h"
+
+namespace comclass {
+
+namespace {
+
+constexpr int32_t ObjectDoesNotSupportThisAction = 445;
+
+class NullConnectionPointContainer final : public IConnectionPointContainer, public ISupportErrorInfo {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IConnectionPointContainer)) {
+            *out = static_cast<IConnectionPointContainer*>(this);
+        } else if (IsEqualIID(iid, IID_ISupportErrorInfo)) {
+            *out = static_cast<ISupportErrorInfo*>(this);
+        } else {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const LONG left = InterlockedDecrement(&references_);
+        if (left == 0) delete this;
+        return static_cast<ULONG>(left);
+    }
+
+    HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints**) override { return Refuse(); }
+    HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID, IConnectionPoint**) override { return Refuse(); }
+
+    HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID) override { return S_OK; }
+
+private:
+    static HRESULT Refuse() {
+        return AtComBoundary([]() -> HRESULT { throw runtime::RuntimeError::FromNumber(ObjectDoesNotSupportThisAction); });
+    }
+
+    LONG references_ = 1;
+};
+
+}  // namespace
+
+HRESULT CreateNullConnectionPointContainer(IConnectionPointContainer** out) {
+    *out = new (std::nothrow) NullConnectionPointContainer();
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+}  // namespace comclass
