@@ -20,6 +20,8 @@ class ExternalFunction {
     static_assert(std::is_pointer_v<Fn> && std::is_function_v<std::remove_pointer_t<Fn>>);
 
 public:
+    using Pointer = Fn;
+
     constexpr ExternalFunction(const wchar_t* library, const char* entryPoint) noexcept
         : library_(library), entryPoint_(entryPoint) {}
     ExternalFunction(const ExternalFunction&) = delete;

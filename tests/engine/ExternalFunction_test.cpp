@@ -107,8 +107,28 @@ TEST(ExternalFunction, TwoThreadsKeepSeparateValues) {
     EXPECT_EQ(seenByThird, 0u) << "a failed binding clears only its own thread's value";
 }
 
-// Every Windows declaration, called many times: a declaration whose calling convention differs from the
-// function's unbalances the stack on 32-bit Windows, which this loop does not survive.
+#if defined(__i386__) || defined(_M_IX86)
+// Only 32-bit x86 has more than one calling convention, and there it is part of the function type. A
+// declaration that lost its WINAPI would unbalance the stack at every call.
+template <typename R, typename... A>
+constexpr bool CalleeCleans(R(WINAPI*)(A...)) { return true; }
+template <typename R, typename... A>
+constexpr bool CalleeCleans(R(__cdecl*)(A...)) { return false; }
+template <typename Declaration>
+constexpr bool IsWinapi(const Declaration&) { return CalleeCleans(typename Declaration::Pointer{}); }
+
+namespace declared = engine::declared;
+static_assert(IsWinapi(declared::CreateFileW) && IsWinapi(declared::GetFileSize) && IsWinapi(declared::ReadFile) &&
+              IsWinapi(declared::WriteFile) && IsWinapi(declared::CloseHandle) && IsWinapi(declared::DeleteFileW) &&
+              IsWinapi(declared::GetFileAttributesW) && IsWinapi(declared::SetFileAttributesW) &&
+              IsWinapi(declared::GetFileAttributesWByAddress) && IsWinapi(declared::SetFileAttributesWByAddress) &&
+              IsWinapi(declared::MoveFileExW) && IsWinapi(declared::GetTempFileNameW) &&
+              IsWinapi(declared::lstrlenW) && IsWinapi(declared::FormatMessageW) &&
+              IsWinapi(declared::GetUserDefaultLCID) && IsWinapi(declared::AddDllDirectory) &&
+              IsWinapi(declared::SHChangeNotify));
+#endif
+
+// Every Windows declaration reaches its function with its arguments in place and hands back its result.
 TEST(ExternalFunction, EveryWindowsDeclarationCallsItsFunction) {
     namespace declared = engine::declared;
     ScratchFolder folder;
@@ -116,7 +136,7 @@ TEST(ExternalFunction, EveryWindowsDeclarationCallsItsFunction) {
     const std::wstring moved = (folder / L"y.pdf").wstring();
     const std::wstring folderText = folder.path().wstring();
 
-    for (int round = 0; round < 200; ++round) {
+    {
         HANDLE file = declared::CreateFileW(pdf.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                             FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);

@@ -87,11 +87,27 @@ TEST(PdfiumBinding, AMissingFunctionFailsAtEachOfItsCallsOnly) {
     EXPECT_TRUE(declared::FPDF_CreateNewDocument.IsBound());
 }
 
-// Caller-cleans calls, many times: a declaration with the wrong convention unbalances the 32-bit stack.
+#if defined(__i386__) || defined(_M_IX86)
+// Only 32-bit x86 has more than one calling convention, and there it is part of the function type: every
+// PDF function is caller-cleans.
+template <typename R, typename... A>
+constexpr bool CallerCleans(R(__cdecl*)(A...)) { return true; }
+template <typename R, typename... A>
+constexpr bool CallerCleans(R(WINAPI*)(A...)) { return false; }
+template <typename Declaration>
+constexpr bool IsCdecl(const Declaration&) { return CallerCleans(typename Declaration::Pointer{}); }
+
+static_assert(IsCdecl(declared::FPDF_InitLibrary) && IsCdecl(declared::FPDF_CreateNewDocument) &&
+              IsCdecl(declared::FPDF_LoadMemDocument) && IsCdecl(declared::FPDF_GetPageCount) &&
+              IsCdecl(declared::FPDF_ImportPages) && IsCdecl(declared::FPDF_GetLastError) &&
+              IsCdecl(declared::FPDF_SaveAsCopy) && IsCdecl(declared::FPDF_CloseDocument));
+static_assert(CallerCleans(decltype(engine::FpdfFileWrite::WriteBlock){}));
+#endif
+
 TEST(PdfiumBinding, CallsPassTheirArgumentsInOrderAndKeepTheLastError) {
     UseStandInLibrary();
     const char bytes[] = "%PDF";
-    for (int round = 0; round < 500; ++round) {
+    for (int round = 0; round < 3; ++round) {
         ASSERT_EQ(declared::FPDF_LoadMemDocument(bytes, 4, "open"), bytes + 4);
         ASSERT_EQ(declared::FPDF_LoadMemDocument(bytes, 4, nullptr), nullptr);
         ASSERT_EQ(declared::FPDF_GetLastError(), 4u);
