@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <shlobj.h>
 
 #include "EngineFixture.h"
 #include "tests/support/PromptDriver.h"
@@ -43,8 +44,14 @@ protected:
 
 TEST_F(AppendPdfsTest, AppendsTheOtherFilesToTheFirstInPlace) {
     ASSERT_TRUE(SetFileAttributesW(a.c_str(), FILE_ATTRIBUTE_ARCHIVE));
+    engine_tests::ShellNotifications shell(folder.path());
+    ASSERT_TRUE(shell.ok());
     engine::InputTable inputs{Input(a), Input(b), Input(c)};
     EXPECT_EQ(engine::AppendPdfs(inputs), 0);
+    auto events = shell.Collect(300);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, SHCNE_UPDATEITEM);
+    EXPECT_EQ(events[0].path, a.wstring());
 
     const std::wstring temp = LoggedTempName();
     EXPECT_EQ(fs::path(temp).parent_path(), folder.path());
@@ -128,6 +135,25 @@ TEST_F(AppendPdfsTest, AFirstFileThatWasNotMergedIsLeftAsItIs) {
         readOnly.reset();
         fs::remove(first);
     }
+}
+
+// No temporary file can be made: the merge cannot create its output, and nothing is read or touched.
+TEST_F(AppendPdfsTest, AFolderThatTakesNoNewFileEndsTheAppendBeforeAnyInputIsRead) {
+    const std::string before = Bytes(a);
+    // Immutable on the host, so that not even root can add a file to the folder.
+    const std::string unixFolder = testing_support::UnixPath(folder.path());
+    ASSERT_EQ(testing_support::RunHost({"/usr/bin/chattr", "+i", unixFolder}).exitCode, 0);
+    engine::InputTable inputs{Input(a), Input(b)};
+    const int32_t result = engine::AppendPdfs(inputs);
+    testing_support::RunHost({"/usr/bin/chattr", "-i", unixFolder});
+    EXPECT_NE(result, 0);
+    // Wine leaves the name it tried in the buffer although it created nothing; Windows may leave it empty.
+    const std::wstring temp = LoggedTempName();
+    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_EQ(Log(), LogOf({L"AppendPdfs::TempName=" + temp, L"Merging 2 pdf files...",
+                            L"Error creating output file: " + std::to_wstring(result) + L", " + SystemText(result)}));
+    EXPECT_EQ(Bytes(a), before);
+    EXPECT_TRUE(TempFiles(folder.path()).empty());
 }
 
 // A first path without a backslash still gets its temporary file beside it, on the same volume.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,91 @@ private:
 // Wine does not add the attributes of CreateFileW's flags when CREATE_ALWAYS replaces an existing file (Windows
 // does), so a replaced output is not hidden there.
 inline bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll"), "wine_get_version") != nullptr; }
+
+// Listens, through a message-only window of the test's thread, for the shell's change notifications under a
+// folder, as Explorer would. shell32 is bound by name so that the tests need no import of it.
+class ShellNotifications {
+public:
+    struct Event {
+        LONG kind;
+        std::wstring path;
+    };
+
+    explicit ShellNotifications(const std::filesystem::path& folder) {
+        HMODULE shell = LoadLibraryW(L"shell32");
+        auto bind = [shell](const char* name) { return reinterpret_cast<void*>(GetProcAddress(shell, name)); };
+        auto createIdList = reinterpret_cast<void*(WINAPI*)(LPCWSTR)>(bind("ILCreateFromPathW"));
+        auto registerFor = reinterpret_cast<ULONG(WINAPI*)(HWND, int, LONG, UINT, int, const Entry*)>(
+            bind("SHChangeNotifyRegister"));
+        lock_ = reinterpret_cast<Lock>(bind("SHChangeNotification_Lock"));
+        unlock_ = reinterpret_cast<BOOL(WINAPI*)(HANDLE)>(bind("SHChangeNotification_Unlock"));
+        pathOf_ = reinterpret_cast<BOOL(WINAPI*)(const void*, LPWSTR)>(bind("SHGetPathFromIDListW"));
+        deregister_ = reinterpret_cast<BOOL(WINAPI*)(ULONG)>(bind("SHChangeNotifyDeregister"));
+        if (!createIdList || !registerFor || !lock_ || !unlock_ || !pathOf_ || !deregister_) return;
+
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = Receive;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"FascilerTestShellListener";
+        RegisterClassW(&windowClass);
+        window_ = CreateWindowW(windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                windowClass.hInstance, nullptr);
+        SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        Entry entry{createIdList(folder.c_str()), TRUE};
+        constexpr int ShellLevelNewDelivery = 0x0002 | 0x8000;
+        registration_ = registerFor(window_, ShellLevelNewDelivery, 0x7FFFFFFF, Message, 1, &entry);
+    }
+    ~ShellNotifications() {
+        if (registration_) deregister_(registration_);
+        if (window_) DestroyWindow(window_);
+    }
+    ShellNotifications(const ShellNotifications&) = delete;
+    ShellNotifications& operator=(const ShellNotifications&) = delete;
+
+    bool ok() const { return registration_ != 0; }
+
+    // The notifications delivered within the given time; the shell may post them or send them.
+    std::vector<Event> Collect(DWORD milliseconds) {
+        const ULONGLONG until = GetTickCount64() + milliseconds;
+        while (GetTickCount64() < until) {
+            MSG message;
+            while (PeekMessageW(&message, window_, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+            Sleep(10);
+        }
+        return std::exchange(events_, {});
+    }
+
+private:
+    struct Entry {
+        void* idList;
+        BOOL recursive;
+    };
+    using Lock = HANDLE(WINAPI*)(HANDLE, DWORD, void***, LONG*);
+    static constexpr UINT Message = WM_APP + 77;
+
+    static LRESULT CALLBACK Receive(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* self = reinterpret_cast<ShellNotifications*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (message != Message || !self) return DefWindowProcW(window, message, wParam, lParam);
+        void** idLists = nullptr;
+        LONG kind = 0;
+        HANDLE locked = self->lock_(reinterpret_cast<HANDLE>(wParam), static_cast<DWORD>(lParam), &idLists, &kind);
+        if (locked) {
+            wchar_t path[MAX_PATH] = {};
+            if (idLists && idLists[0]) self->pathOf_(idLists[0], path);
+            self->events_.push_back({kind, path});
+            self->unlock_(locked);
+        }
+        return 0;
+    }
+
+    std::vector<Event> events_;
+    HWND window_ = nullptr;
+    ULONG registration_ = 0;
+    Lock lock_ = nullptr;
+    BOOL(WINAPI* unlock_)(HANDLE) = nullptr;
+    BOOL(WINAPI* pathOf_)(const void*, LPWSTR) = nullptr;
+    BOOL(WINAPI* deregister_)(ULONG) = nullptr;
+};
 
 // A tiny tmpfs, filled to the last block and mapped as a drive letter of the Wine prefix, so that every write
 // on it fails with a full disk while files can still be created. Needs the right to mount (the tests run as

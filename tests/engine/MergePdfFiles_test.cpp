@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <shlobj.h>
 
 #include "EngineFixture.h"
 #include "runtime/MousePointer.h"
@@ -47,6 +48,20 @@ TEST_F(MergePdfFilesTest, MergesInTableOrderIntoANewNormalFile) {
     EXPECT_EQ(PageTexts(out), (Strings{"A1", "A2", "A3", "B1", "B2", "C1"}));
     EXPECT_TRUE(testing_support::QpdfCheck(out));
     EXPECT_EQ(GetFileAttributesW(out.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
+TEST_F(MergePdfFilesTest, TheShellLearnsOfANewOutputButNotOfAnAppendModeOne) {
+    engine_tests::ShellNotifications shell(folder.path());
+    ASSERT_TRUE(shell.ok());
+    engine::InputTable inputs{Input(Fixture(L"c1.pdf")), Input(Fixture(L"b2.pdf"))};
+    ASSERT_EQ(engine::MergePdfFiles(out.wstring(), inputs, false), 0);
+    auto events = shell.Collect(300);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, SHCNE_CREATE);
+    EXPECT_EQ(events[0].path, out.wstring());
+
+    ASSERT_EQ(engine::MergePdfFiles((folder / L"hidden.pdf").wstring(), inputs, true), 0);
+    EXPECT_TRUE(shell.Collect(300).empty());
 }
 
 TEST_F(MergePdfFilesTest, AppendModeWritesAHiddenFileWithoutTheSavedLine) {
