@@ -56,25 +56,35 @@ def main():
                 shutil.copy(source, target)
                 files.append(str(target))
         wine = [str(ROOT / "scripts" / "wine-run.sh"), str(build), args.arch]
-        timed(wine + [str(exe), str(work / "warmup.pdf")] + files[:1])  # prefix and wineserver start
+        session = [str(ROOT / "scripts" / "wine-session.sh")]
+        # A persistent wineserver, as the tests have: each run then pays process start-up only.
+        subprocess.run(session + ["start", str(build), args.arch], check=True, capture_output=True)
+        try:
+            return run_all(args, work, exe, wine, files)
+        finally:
+            subprocess.run(session + ["stop", str(build), args.arch], capture_output=True)
 
-        results = {"dll first call (instantiate)": [], "dll (in-process merge)": [], "dll (whole run under Wine)": [], "qpdf": [], "mutool merge": []}
-        pages = None
-        for _ in range(args.runs):
-            seconds, out = timed(wine + [str(exe), str(work / "dll.pdf")] + files)
-            figures = dict(line.split() for line in out.split("\n") if line.strip())
-            results["dll first call (instantiate)"].append(float(figures["init_ms"]) / 1000)
-            results["dll (in-process merge)"].append(float(figures["merge_ms"]) / 1000)
-            results["dll (whole run under Wine)"].append(seconds)
-            pages = figures["pages"]
-            results["qpdf"].append(timed(["qpdf", "--empty", "--pages"] + files + ["--", str(work / "qpdf.pdf")])[0])
-            results["mutool merge"].append(timed(["mutool", "merge", "-o", str(work / "mutool.pdf")] + files)[0])
-        check = subprocess.run(["qpdf", "--check", str(work / "dll.pdf")], capture_output=True, text=True)
+
+def run_all(args, work, exe, wine, files):
+    timed(wine + [str(exe), str(work / "warmup.pdf")] + files[:1])
+    results = {name: [] for name in ("dll first call (instantiate)", "dll (in-process merge)",
+                                     "dll (whole run under Wine)", "qpdf", "mutool merge")}
+    pages = None
+    for _ in range(args.runs):
+        seconds, out = timed(wine + [str(exe), str(work / "dll.pdf")] + files)
+        figures = dict(line.split() for line in out.split("\n") if line.strip())
+        results["dll first call (instantiate)"].append(float(figures["init_ms"]) / 1000)
+        results["dll (in-process merge)"].append(float(figures["merge_ms"]) / 1000)
+        results["dll (whole run under Wine)"].append(seconds)
+        pages = figures["pages"]
+        results["qpdf"].append(timed(["qpdf", "--empty", "--pages"] + files + ["--", str(work / "qpdf.pdf")])[0])
+        results["mutool merge"].append(timed(["mutool", "merge", "-o", str(work / "mutool.pdf")] + files)[0])
+    check = subprocess.run(["qpdf", "--check", str(work / "dll.pdf")], capture_output=True, text=True)
 
     print(f"{len(files)} files, {pages} pages merged; median of {args.runs} runs ({args.arch})")
     medians = {name: statistics.median(times) for name, times in results.items()}
     for name, seconds in medians.items():
-        print(f"  {name:28s} {seconds:7.3f} s")
+        print(f"  {name:30s} {seconds:7.3f} s")
     for name in ("dll (in-process merge)", "dll (whole run under Wine)"):
         for peer in ("qpdf", "mutool merge"):
             print(f"  {name} / {peer}: {medians[name] / medians[peer]:.2f}")

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace pdfium_bridge {
 namespace {
@@ -11,65 +12,111 @@ namespace {
 constexpr uint64_t PageSize = 65536;
 
 // A 64-bit process reserves the module's whole 2 GiB limit at once, so the data never moves. A 32-bit
-// process cannot count on 2 GiB of contiguous address space, so it starts smaller and moves to a
-// larger reservation when the heap outgrows it.
+// process cannot count on 2 GiB of contiguous address space: it starts smaller, extends the range in
+// place while the addresses behind it are free, and moves to a larger range only when they are not.
 constexpr uint64_t InitialReservation = sizeof(void*) == 8 ? (uint64_t{1} << 31) : (uint64_t{256} << 20);
 
-// Only one instance lives at a time (the bridge rebuilds it after a trap), so one record suffices.
-uint64_t ReservedBytes = 0;
+// The address ranges behind the memory, in address order and back to back. Only one instance lives at
+// a time (the bridge rebuilds it after a trap), so one list suffices.
+struct Range {
+    uint8_t* base;
+    uint64_t size;
+};
+std::vector<Range> Ranges;
 
-uint8_t* Reserve(uint64_t bytes) {
-    return static_cast<uint8_t*>(VirtualAlloc(nullptr, static_cast<SIZE_T>(bytes), MEM_RESERVE, PAGE_NOACCESS));
-}
-
-bool Commit(uint8_t* base, uint64_t from, uint64_t to) {
-    if (to <= from) {
-        return true;
+uint64_t ReservedBytes() {
+    uint64_t total = 0;
+    for (const Range& range : Ranges) {
+        total += range.size;
     }
-    return VirtualAlloc(base + from, static_cast<SIZE_T>(to - from), MEM_COMMIT, PAGE_READWRITE) != nullptr;
+    return total;
 }
 
-// Moves the data into a fresh reservation of at least newBytes; committed pages start out zeroed.
-bool MoveToLargerReservation(wasm_rt_memory_t& memory, uint64_t newBytes, uint64_t maxBytes) {
-    uint64_t wanted = std::min(std::max(ReservedBytes * 2, newBytes), maxBytes);
-    uint8_t* base = Reserve(wanted);
+void ReleaseAll() {
+    for (const Range& range : Ranges) {
+        VirtualFree(range.base, 0, MEM_RELEASE);
+    }
+    Ranges.clear();
+}
+
+uint8_t* Reserve(void* at, uint64_t bytes) {
+    return static_cast<uint8_t*>(VirtualAlloc(at, static_cast<SIZE_T>(bytes), MEM_RESERVE, PAGE_NOACCESS));
+}
+
+// Commits [from, to) of the memory, range by range: one commit cannot span two reservations.
+bool Commit(uint64_t from, uint64_t to) {
+    uint64_t start = 0;
+    for (const Range& range : Ranges) {
+        const uint64_t end = start + range.size;
+        const uint64_t first = std::max(from, start);
+        const uint64_t last = std::min(to, end);
+        if (first < last &&
+            VirtualAlloc(range.base + (first - start), static_cast<SIZE_T>(last - first), MEM_COMMIT,
+                         PAGE_READWRITE) == nullptr) {
+            return false;
+        }
+        start = end;
+    }
+    return to <= start;
+}
+
+// Reserves the addresses right behind the current ranges; false when anything else lives there.
+bool ExtendInPlace(uint64_t newBytes, uint64_t maxBytes) {
+    const uint64_t reserved = ReservedBytes();
+    uint8_t* const end = Ranges.front().base + reserved;
+    for (uint64_t extra : {std::min(reserved, maxBytes - reserved), newBytes - reserved}) {
+        if (reserved + extra >= newBytes && Reserve(end, extra) == end) {
+            Ranges.push_back({end, extra});
+            return true;
+        }
+    }
+    return false;
+}
+
+// Copies the data into a fresh range of at least newBytes; committed pages start out zeroed.
+bool MoveToLargerRange(wasm_rt_memory_t& memory, uint64_t newBytes, uint64_t maxBytes) {
+    uint64_t wanted = std::min(std::max(ReservedBytes() * 2, newBytes), maxBytes);
+    uint8_t* base = Reserve(nullptr, wanted);
     if (base == nullptr && wanted > newBytes) {
         wanted = newBytes;
-        base = Reserve(wanted);
+        base = Reserve(nullptr, wanted);
     }
     if (base == nullptr) {
         return false;
     }
-    if (!Commit(base, 0, newBytes)) {
+    if (VirtualAlloc(base, static_cast<SIZE_T>(newBytes), MEM_COMMIT, PAGE_READWRITE) == nullptr) {
         VirtualFree(base, 0, MEM_RELEASE);
         return false;
     }
     std::memcpy(base, memory.data, memory.size);
-    VirtualFree(memory.data, 0, MEM_RELEASE);
+    ReleaseAll();
+    Ranges.push_back({base, wanted});
     memory.data = base;
-    ReservedBytes = wanted;
     return true;
 }
 
 }  // namespace
 
 bool AllocateLinearMemory(wasm_rt_memory_t& memory, uint32_t initialPages, uint32_t maxPages) {
+    ReleaseAll();
     const uint64_t maxBytes = maxPages * PageSize;
     const uint64_t initialBytes = initialPages * PageSize;
     uint64_t reservation = std::max(std::min(InitialReservation, maxBytes), initialBytes);
-    uint8_t* base = Reserve(reservation);
+    uint8_t* base = Reserve(nullptr, reservation);
     if (base == nullptr) {
         reservation = initialBytes;
-        base = Reserve(reservation);
+        base = Reserve(nullptr, reservation);
     }
-    if (base == nullptr || !Commit(base, 0, initialBytes)) {
-        if (base != nullptr) {
-            VirtualFree(base, 0, MEM_RELEASE);
-        }
+    if (base == nullptr) {
         memory = {};
         return false;
     }
-    ReservedBytes = reservation;
+    Ranges.push_back({base, reservation});
+    if (!Commit(0, initialBytes)) {
+        ReleaseAll();
+        memory = {};
+        return false;
+    }
     memory.data = base;
     memory.pages = initialPages;
     memory.max_pages = maxPages;
@@ -85,11 +132,16 @@ uint32_t GrowLinearMemory(wasm_rt_memory_t& memory, uint32_t deltaPages) {
     }
     const uint64_t oldBytes = oldPages * PageSize;
     const uint64_t newBytes = newPages * PageSize;
-    if (newBytes > ReservedBytes) {
-        if (!MoveToLargerReservation(memory, newBytes, uint64_t{memory.max_pages} * PageSize)) {
+    const uint64_t maxBytes = uint64_t{memory.max_pages} * PageSize;
+    if (newBytes > ReservedBytes()) {
+        if (ExtendInPlace(newBytes, maxBytes)) {
+            if (!Commit(oldBytes, newBytes)) {
+                return UINT32_MAX;
+            }
+        } else if (!MoveToLargerRange(memory, newBytes, maxBytes)) {
             return UINT32_MAX;
         }
-    } else if (!Commit(memory.data, oldBytes, newBytes)) {
+    } else if (!Commit(oldBytes, newBytes)) {
         return UINT32_MAX;
     }
     memory.pages = static_cast<uint32_t>(newPages);
@@ -99,11 +151,8 @@ uint32_t GrowLinearMemory(wasm_rt_memory_t& memory, uint32_t deltaPages) {
 }
 
 void FreeLinearMemory(wasm_rt_memory_t& memory) {
-    if (memory.data != nullptr) {
-        VirtualFree(memory.data, 0, MEM_RELEASE);
-    }
+    ReleaseAll();
     memory = {};
-    ReservedBytes = 0;
 }
 
 }  // namespace pdfium_bridge

@@ -298,15 +298,18 @@ size_t CommittedBytes() {
 }
 
 TEST_F(PdfiumDll, ClosingTheLastDocumentOfALargeMergeGivesItsMemoryBack) {
-    // One page whose content stream is 96 MB of blanks: loading it grows PDFium's heap past that.
-    const std::string blanks(96u << 20, ' ');
-    const std::string large = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
-                              "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
-                              "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>\nendobj\n"
-                              "4 0 obj\n<< /Length " + std::to_string(blanks.size()) + " >>\nstream\n" + blanks +
-                              "\nendstream\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    // One page whose content stream is 80 MB of blanks: loading it grows PDFium's heap past that.
+    const size_t streamBytes = 80u << 20;
+    std::string large = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                        "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                        "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>\nendobj\n"
+                        "4 0 obj\n<< /Length " + std::to_string(streamBytes) + " >>\nstream\n";
+    const std::string tail = "\nendstream\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    large.reserve(large.size() + streamBytes + tail.size());
+    large.append(streamBytes, ' ');
+    large += tail;
     FPDF_DOCUMENT document = Load(large);
-    ASSERT_NE(document, nullptr);
+    ASSERT_NE(document, nullptr) << "error " << pdfium.GetLastError();
     EXPECT_EQ(pdfium.GetPageCount(document), 1);
     const size_t whileOpen = CommittedBytes();
     pdfium.CloseDocument(document);
