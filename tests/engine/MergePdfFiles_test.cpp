@@ -4,11 +4,13 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <shlobj.h>
 
 #include "EngineFixture.h"
 #include "runtime/MousePointer.h"
+#include "runtime/RuntimeError.h"
 #include "tests/support/PromptDriver.h"
 
 namespace {
@@ -259,6 +261,28 @@ TEST_F(MergePdfFilesTest, ThePromptSpeaksTheUsersLanguage) {
         EXPECT_EQ(engine::MergePdfFiles(out.wstring(), inputs, false), 0);
         EXPECT_EQ(driver.Prompts(), std::vector<std::wstring>{c.prompt});
     }
+}
+
+// An input of exactly 2 GiB cannot be held; the error leaves the engine, which must not leave the output open.
+TEST_F(MergePdfFilesTest, AnErrorLeavingTheEngineClosesTheOutput) {
+    fs::path huge = folder / L"huge.pdf";
+    {
+        std::ofstream create(huge, std::ios::binary);
+    }
+    fs::resize_file(huge, 0x80000000ull);  // sparse: no disk space is taken
+    engine::InputTable inputs{Input(Fixture(L"a3.pdf")), Input(huge), Input(Fixture(L"b2.pdf"))};
+    try {
+        engine::MergePdfFiles(out.wstring(), inputs, false);
+        ADD_FAILURE() << "no error raised";
+    } catch (const runtime::RuntimeError& error) {
+        EXPECT_EQ(error.value(), static_cast<int32_t>(DISP_E_OVERFLOW));
+    }
+    EXPECT_EQ(Log(), LogOf({L"Merging 3 pdf files...", L"Successfully merged 3 pages from a3.pdf"}));
+    // Only a closed output can be opened without sharing.
+    HANDLE exclusive = CreateFileW(out.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(exclusive, INVALID_HANDLE_VALUE);
+    if (exclusive != INVALID_HANDLE_VALUE) CloseHandle(exclusive);
+    EXPECT_EQ(fs::file_size(out), 0u);
 }
 
 // On a full disk WriteFile fails; a small document goes out in one block, and the save must not count as done.
