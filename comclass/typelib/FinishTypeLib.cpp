@@ -168,7 +168,8 @@ private:
             ComRef<ITypeInfo> vtable(raw);
             TypeAttr vtableAttr(vtable.get());
             AddImplementedTypes(vtable.get(), created, vtableAttr->cImplTypes);
-            Check(created->SetTypeFlags(attr->wTypeFlags), L"SetTypeFlags");
+            // The vtable half's flags include OLE-automation, which the dispatch half does not show.
+            Check(created->SetTypeFlags(vtableAttr->wTypeFlags), L"SetTypeFlags");
             CopyFunctions(vtable.get(), created, vtableAttr->cFuncs);
         } else {
             AddImplementedTypes(info, created, attr->cImplTypes);

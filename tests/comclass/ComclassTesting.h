@@ -1,0 +1,104 @@
+#pragma once
+// What the COM-surface tests share: owned COM pointers and strings, an instance made by the class's own
+// creator, PDFium made findable, and a look at the thread's error information.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <oleauto.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include "TevraFascilo.h"
+#include "comclass/Fasciler.h"
+#include "runtime/Bstr.h"
+#include "tests/support/TestSupport.h"
+
+namespace comclass_tests {
+
+template <typename T>
+class Com {
+public:
+    Com() = default;
+    explicit Com(T* p) : p_(p) {}
+    ~Com() { Reset(); }
+    Com(const Com&) = delete;
+    Com& operator=(const Com&) = delete;
+    Com(Com&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+    Com& operator=(Com&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            p_ = std::exchange(other.p_, nullptr);
+        }
+        return *this;
+    }
+    T* operator->() const { return p_; }
+    T* Get() const { return p_; }
+    T** Put() {
+        Reset();
+        return &p_;
+    }
+    void** PutVoid() { return reinterpret_cast<void**>(Put()); }
+    void Reset() {
+        if (p_) std::exchange(p_, nullptr)->Release();
+    }
+    template <typename U>
+    Com<U> As(REFIID iid) const {
+        Com<U> other;
+        EXPECT_EQ(p_->QueryInterface(iid, other.PutVoid()), S_OK);
+        return other;
+    }
+
+private:
+    T* p_ = nullptr;
+};
+
+// A new instance through the class's creator, as the class factory makes it.
+inline Com<_Fasciler> NewFasciler() {
+    IUnknown* created = nullptr;
+    EXPECT_EQ(comclass::CreateFasciler(&created), S_OK);
+    Com<IUnknown> identity(created);
+    return identity.As<_Fasciler>(IID__Fasciler);
+}
+
+// The build's bin folder, which holds TevraFascilo.dll and pdfium_x86.dll.
+inline std::filesystem::path BinFolder() {
+    return testing_support::ProgramFolder().parent_path().parent_path() / L"bin";
+}
+
+// PDFium is loaded by bare name; the test makes the bin folder part of the search order.
+inline void FindPdfiumInBin() {
+    ASSERT_TRUE(std::filesystem::exists(BinFolder() / L"pdfium_x86.dll")) << "build the pdfium_x86 target first";
+    SetDllDirectoryW(BinFolder().c_str());
+}
+
+struct ErrorInfoSeen {
+    bool present = false;
+    std::wstring description;
+    std::wstring source;
+    bool sourceNull = true;
+};
+
+// Takes the thread's error information, as a client does after a failed call.
+inline ErrorInfoSeen TakeErrorInfo() {
+    ErrorInfoSeen seen;
+    Com<IErrorInfo> info;
+    if (GetErrorInfo(0, info.Put()) != S_OK || !info.Get()) return seen;
+    seen.present = true;
+    runtime::Bstr description, source;
+    info->GetDescription(description.Put());
+    info->GetSource(source.Put());
+    seen.description = description.Str();
+    seen.source = source.Str();
+    seen.sourceNull = source.IsNull();
+    return seen;
+}
+
+// A fixture copied over what an earlier step left in the scratch folder (copying over an existing file
+// fails here, so the old one goes first).
+inline std::filesystem::path FreshCopy(const testing_support::ScratchFolder& scratch, const std::wstring& name) {
+    std::filesystem::remove(scratch / name);
+    return scratch.Copy(name);
+}
+
+}  // namespace comclass_tests
