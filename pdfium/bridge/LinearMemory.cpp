@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <vector>
 
 namespace pdfium_bridge {
 namespace {
@@ -17,12 +17,21 @@ constexpr uint64_t PageSize = 65536;
 constexpr uint64_t InitialReservation = sizeof(void*) == 8 ? (uint64_t{1} << 31) : (uint64_t{256} << 20);
 
 // The address ranges behind the memory, in address order and back to back. Only one instance lives at
-// a time (the bridge rebuilds it after a trap), so one list suffices.
+// a time (the bridge rebuilds it after a trap), so one list suffices. A plain array rather than a
+// container: the memory is also released while the library unloads, when other statics may be gone.
 struct Range {
     uint8_t* base;
     uint64_t size;
 };
-std::vector<Range> Ranges;
+struct RangeList {
+    std::array<Range, 32> items;
+    size_t count;
+    const Range* begin() const { return items.data(); }
+    const Range* end() const { return items.data() + count; }
+    bool full() const { return count == items.size(); }
+    void push_back(Range range) { items[count++] = range; }
+    const Range& front() const { return items[0]; }
+} Ranges{};
 
 uint64_t ReservedBytes() {
     uint64_t total = 0;
@@ -36,7 +45,7 @@ void ReleaseAll() {
     for (const Range& range : Ranges) {
         VirtualFree(range.base, 0, MEM_RELEASE);
     }
-    Ranges.clear();
+    Ranges.count = 0;
 }
 
 uint8_t* Reserve(void* at, uint64_t bytes) {
@@ -62,6 +71,9 @@ bool Commit(uint64_t from, uint64_t to) {
 
 // Reserves the addresses right behind the current ranges; false when anything else lives there.
 bool ExtendInPlace(uint64_t newBytes, uint64_t maxBytes) {
+    if (Ranges.full()) {
+        return false;
+    }
     const uint64_t reserved = ReservedBytes();
     uint8_t* const end = Ranges.front().base + reserved;
     for (uint64_t extra : {std::min(reserved, maxBytes - reserved), newBytes - reserved}) {

@@ -36,6 +36,16 @@ uint32_t AddWriteBlockSlot(Z_pdfium_instance_t& module) {
     return slot;
 }
 
+// Gives the instance's address space back when the library is unloaded: a 32-bit client that loads and
+// frees the library repeatedly would otherwise lose hundreds of MB of addresses each time.
+struct ReleaseAtUnload {
+    ~ReleaseAtUnload() {
+        if (Live) {
+            DiscardModule();
+        }
+    }
+} releaseAtUnload;
+
 }  // namespace
 
 Z_pdfium_instance_t* LiveModule() {

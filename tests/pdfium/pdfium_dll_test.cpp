@@ -322,6 +322,43 @@ TEST_F(PdfiumDll, ClosingTheLastDocumentOfALargeMergeGivesItsMemoryBack) {
     EXPECT_EQ(PageTexts(Save(merged.get(), L"after_large.pdf")), (std::vector<std::string>{"C1"}));
 }
 
+// Address space the process has reserved or committed, walked region by region.
+uint64_t UsedAddressSpace() {
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    uint64_t used = 0;
+    auto* address = static_cast<uint8_t*>(system.lpMinimumApplicationAddress);
+    MEMORY_BASIC_INFORMATION region;
+    while (address < system.lpMaximumApplicationAddress && VirtualQuery(address, &region, sizeof region) != 0) {
+        if (region.State != MEM_FREE) {
+            used += region.RegionSize;
+        }
+        address = static_cast<uint8_t*>(region.BaseAddress) + region.RegionSize;
+    }
+    return used;
+}
+
+TEST(PdfiumDllLifetime, FreeingTheLibraryGivesItsAddressSpaceBack) {
+    // An instance reserves hundreds of MB of addresses; a library that kept them after being unloaded
+    // would run a 32-bit client out of address space after a few load and free cycles.
+    const std::string a3 = ReadFixture(L"a3.pdf");
+    auto cycle = [&] {
+        PdfiumLibrary pdfium;
+        ASSERT_TRUE(pdfium.Loaded());
+        pdfium.InitLibrary();
+        const FPDF_DOCUMENT document = pdfium.LoadMemDocument(a3.data(), static_cast<int>(a3.size()), nullptr);
+        ASSERT_NE(document, nullptr) << "error " << pdfium.GetLastError();
+        EXPECT_EQ(pdfium.GetPageCount(document), 3);
+        pdfium.CloseDocument(document);
+    };
+    cycle();  // the first load also maps what stays, such as system libraries
+    const uint64_t before = UsedAddressSpace();
+    for (int round = 0; round < 4; ++round) {
+        cycle();
+    }
+    EXPECT_LT(UsedAddressSpace(), before + (32u << 20)) << "addresses still in use after the library was freed";
+}
+
 TEST_F(PdfiumDll, ConcurrentMergesOnTwoThreadsBothSucceed) {
     const std::string a3 = ReadFixture(L"a3.pdf");
     const std::string d4 = ReadFixture(L"d4.pdf");
