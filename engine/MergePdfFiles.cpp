@@ -46,23 +46,6 @@ private:
     bool closed_ = false;
 };
 
-// PDFium may report a save as done although a block was not written (a small document goes out in one final
-// block whose result it ignores). The record therefore carries the first failed write's code along, and a
-// save with such a failure counts as failed.
-struct RecordingFileWrite : FpdfFileWrite {
-    uint32_t failedWrite = 0;
-};
-
-int32_t __cdecl WriteBlockRecordingFailure(FpdfFileWrite* record, const void* data, unsigned long size) {
-    const int32_t written = OutputWriteBlock(record, data, size);
-    auto* recording = static_cast<RecordingFileWrite*>(record);
-    if (!written && recording->failedWrite == 0) {
-        const uint32_t code = OutputHandle == nullptr ? ERROR_INVALID_HANDLE : runtime::LastDllError();
-        recording->failedWrite = code != 0 ? code : ERROR_WRITE_FAULT;
-    }
-    return written;
-}
-
 // Opens the input's bytes with CurrentPassword; after a failed open, PDFium's reason goes to openError.
 FpdfDocument OpenWithCurrentPassword(const std::vector<uint8_t>& bytes, unsigned long& openError) {
     AnsiText password(CurrentPassword);
@@ -104,24 +87,24 @@ int32_t ImportAtEnd(FpdfDocument target, const PdfDocument& source, const InputF
 
 // Saves the new document into OutputHandle; 0, or the code of the failure after its line.
 int32_t SaveMerged(FpdfDocument merged) {
-    RecordingFileWrite record{};
-    record.version = 1;
-    record.WriteBlock = WriteBlockRecordingFailure;
+    FpdfFileWrite record{1, OutputWriteBlock};
+    ResetOutputWriteFailure();
     const bool saved = declared::FPDF_SaveAsCopy(merged, &record, NoIncremental) != 0;
-    if (saved && record.failedWrite == 0) return 0;
+    const uint32_t failedWrite = OutputWriteFailure();
+    if (saved && failedWrite == 0) return 0;
     if (saved) {
         // PDFium saw no failure, so its last error is left over from an earlier call and says nothing; the
         // failure was the file's, and the write's own code is the one to report.
         constexpr int32_t FileError = 2;
         LogMessage(L"Error " + FpdfErrorName(FileError) + L" trying to save output file.");
-        return static_cast<int32_t>(record.failedWrite);
+        return static_cast<int32_t>(failedWrite);
     }
 
     const auto pdfiumCode = static_cast<int32_t>(declared::FPDF_GetLastError());
     LogMessage(L"Error " + FpdfErrorName(pdfiumCode) + L" trying to save output file.");
     // Both callers read 0 as "saved", so a failure must never come back as 0.
     if (pdfiumCode != 0) return pdfiumCode;
-    if (record.failedWrite != 0) return static_cast<int32_t>(record.failedWrite);
+    if (failedWrite != 0) return static_cast<int32_t>(failedWrite);
     return NoPageMerged;
 }
 

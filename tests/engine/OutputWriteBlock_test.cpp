@@ -63,4 +63,25 @@ TEST(OutputWriteBlock, AFailedWriteReturnsZeroAndKeepsItsCode) {
     engine::OutputHandle = nullptr;
 }
 
+TEST(OutputWriteBlock, KeepsTheFirstFailedWriteUntilReset) {
+    // A save that PDFium calls successful must still be caught when one of its blocks was lost.
+    testing_support::ScratchFolder folder;
+    const auto path = folder / L"out.pdf";
+    engine::OutputHandle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(engine::OutputHandle, INVALID_HANDLE_VALUE);
+    engine::ResetOutputWriteFailure();
+    EXPECT_NE(WriteThroughRecord("ok", 2), 0);
+    EXPECT_EQ(engine::OutputWriteFailure(), 0u);
+    CloseHandle(engine::OutputHandle);
+
+    engine::OutputHandle = INVALID_HANDLE_VALUE;
+    EXPECT_EQ(WriteThroughRecord("lost", 4), 0);
+    engine::OutputHandle = nullptr;
+    EXPECT_EQ(WriteThroughRecord("lost too", 8), 0);
+    EXPECT_EQ(engine::OutputWriteFailure(), static_cast<uint32_t>(ERROR_INVALID_HANDLE)) << "the first failure counts";
+
+    engine::ResetOutputWriteFailure();
+    EXPECT_EQ(engine::OutputWriteFailure(), 0u);
+}
+
 }  // namespace
