@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/TestSupport.h"
+
 namespace form_watcher {
 
 inline bool WaitUntil(const std::function<bool()>& condition, int milliseconds = 10000) {
@@ -26,7 +28,7 @@ inline HWND WaitForWindow(const wchar_t* windowClass, const wchar_t* caption, in
     HWND found = nullptr;
     WaitUntil(
         [&] {
-            found = FindWindowW(windowClass, caption);
+            found = testing_support::FindOwnWindow(windowClass, caption);
             return found && IsWindowVisible(found);
         },
         milliseconds);

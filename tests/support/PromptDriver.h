@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runtime/InputBox.h"
+#include "tests/support/TestSupport.h"
 
 namespace testing_support {
 
@@ -63,7 +64,7 @@ private:
     void Run() {
         size_t next = 0;
         while (!stop_) {
-            HWND dialog = FindWindowW(L"#32770", title_.c_str());
+            HWND dialog = testing_support::FindOwnWindow(L"#32770", title_.c_str());
             if (!dialog || !IsWindowVisible(dialog)) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 continue;

@@ -147,6 +147,28 @@ std::vector<std::string> PageTexts(const fs::path& pdf) {
 
 bool QpdfCheck(const fs::path& pdf) { return RunHost({"/usr/bin/qpdf", "--check", UnixPath(pdf)}).exitCode == 0; }
 
+HWND FindOwnWindow(const wchar_t* windowClass, const wchar_t* caption) {
+    struct Search {
+        const wchar_t* windowClass;
+        const wchar_t* caption;
+        HWND found;
+    } search{windowClass, caption, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(parameter);
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            if (process != GetCurrentProcessId()) return TRUE;
+            wchar_t text[512];
+            if (s.windowClass && (!GetClassNameW(window, text, 512) || std::wstring(text) != s.windowClass)) return TRUE;
+            if (s.caption && (GetWindowTextW(window, text, 512), std::wstring(text) != s.caption)) return TRUE;
+            s.found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 std::wstring SystemText(uint32_t code) {
     wchar_t buffer[1024];
     DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,

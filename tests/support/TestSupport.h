@@ -48,6 +48,10 @@ std::vector<std::string> PageTexts(const std::filesystem::path& pdf);
 // qpdf --check passes.
 bool QpdfCheck(const std::filesystem::path& pdf);
 
+// A top-level window of this process with that class and caption (either may be null for "any"). Tests run
+// side by side on one display, so a watcher must never pick up another test program's dialog.
+HWND FindOwnWindow(const wchar_t* windowClass, const wchar_t* caption);
+
 // The system's message for a code, as FormatMessageW gives it here (Wine's texts differ from Windows').
 std::wstring SystemText(uint32_t code);
 
