@@ -35,7 +35,9 @@ ScratchFolder::~ScratchFolder() {
 
 fs::path ScratchFolder::Copy(const std::wstring& fixture, const std::wstring& as) const {
     fs::path target = path_ / (as.empty() ? fixture : as);
-    fs::copy_file(Fixture(fixture), target, fs::copy_options::overwrite_existing);
+    // CopyFileW rather than std::filesystem: libstdc++'s overwrite check fails under Wine ("File exists").
+    if (!CopyFileW(Fixture(fixture).c_str(), target.c_str(), FALSE))
+        throw std::runtime_error("cannot copy fixture " + Narrow(fixture));
     return target;
 }
 
