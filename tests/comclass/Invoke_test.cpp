@@ -202,16 +202,23 @@ TEST_F(InvokeTest, MergePDFsBindsItsArgumentsByTheClassRules) {
                                              &exception, nullptr);
         EXPECT_EQ(hr, c.expected);
         EXPECT_EQ(engine::LogText.Str() != Untouched, c.called) << engine::LogText.Str();
-        if (c.listAfter) EXPECT_EQ(arguments.PositionalText(0), Expand(*c.listAfter));
+        if (c.listAfter) {
+            EXPECT_EQ(arguments.PositionalText(0), Expand(*c.listAfter));
+        }
         if (c.merged) {
             EXPECT_EQ(V_VT(&result), VT_BOOL);
             EXPECT_EQ(V_BOOL(&result), *c.merged ? VARIANT_TRUE : VARIANT_FALSE) << engine::LogText.Str();
-            if (!*c.merged) EXPECT_EQ(engine::LastErrorText.Str(), TooFewInputs);
+            if (!*c.merged) {
+                EXPECT_EQ(engine::LastErrorText.Str(), TooFewInputs);
+            }
         } else {
             EXPECT_EQ(V_VT(&result), VT_EMPTY);
         }
-        if (!c.outputPages.empty()) EXPECT_EQ(testing_support::PageTexts(scratch_ / L"out.pdf"), c.outputPages);
-        else EXPECT_FALSE(std::filesystem::exists(scratch_ / L"out.pdf"));
+        if (!c.outputPages.empty()) {
+            EXPECT_EQ(testing_support::PageTexts(scratch_ / L"out.pdf"), c.outputPages);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(scratch_ / L"out.pdf"));
+        }
         EXPECT_EQ(testing_support::PageTexts(scratch_ / L"a3.pdf"), c.firstFilePages);
         VariantClear(&result);
     }

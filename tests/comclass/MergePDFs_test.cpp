@@ -180,8 +180,11 @@ TEST_F(MergePDFsTest, FewerThanTwoInputsEndTheCallWithOneMessage) {
         EXPECT_EQ(engine::LogText.Str(), std::wstring(TooFewInputs) + L"\r\n");
         EXPECT_EQ(engine::LastErrorText.Str(), TooFewInputs);
         EXPECT_EQ(engine::CurrentPassword.Str(), c.password);
-        if (c.tableSize) EXPECT_EQ(FileTable().fullPaths.size(), *c.tableSize);
-        else EXPECT_FALSE(engine::FileTable.has_value());
+        if (c.tableSize) {
+            EXPECT_EQ(FileTable().fullPaths.size(), *c.tableSize);
+        } else {
+            EXPECT_FALSE(engine::FileTable.has_value());
+        }
         EXPECT_FALSE(fs::exists(output));
         EXPECT_EQ(testing_support::PageTexts(a_), (std::vector<std::string>{"A1", "A2", "A3"}));
         for (BSTR s : {list, out, password}) SysFreeString(s);
