@@ -94,11 +94,4 @@ inline ErrorInfoSeen TakeErrorInfo() {
     return seen;
 }
 
-// A fixture copied over what an earlier step left in the scratch folder (copying over an existing file
-// fails here, so the old one goes first).
-inline std::filesystem::path FreshCopy(const testing_support::ScratchFolder& scratch, const std::wstring& name) {
-    std::filesystem::remove(scratch / name);
-    return scratch.Copy(name);
-}
-
 }  // namespace comclass_tests

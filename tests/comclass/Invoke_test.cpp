@@ -184,9 +184,9 @@ TEST_F(InvokeTest, MergePDFsBindsItsArgumentsByTheClassRules) {
     };
     for (const InvokeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        FreshCopy(scratch_, L"a3.pdf");
-        FreshCopy(scratch_, L"b2.pdf");
-        FreshCopy(scratch_, L"b2_aes256.pdf");
+        scratch_.Copy(L"a3.pdf");
+        scratch_.Copy(L"b2.pdf");
+        scratch_.Copy(L"b2_aes256.pdf");
         std::filesystem::remove(scratch_ / L"out.pdf");
         engine::LogText = runtime::Bstr(Untouched);
 

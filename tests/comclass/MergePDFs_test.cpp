@@ -209,7 +209,7 @@ TEST_F(MergePDFsTest, TheEarlyBoundMethodMergesIntoANewFileOrAppendsToTheFirst) 
 
     // An empty output, and a null one, append to the first existing file of the list.
     for (BSTR emptyOutput : {SysAllocString(L""), static_cast<BSTR>(nullptr)}) {
-        FreshCopy(scratch_, L"c1.pdf");
+        scratch_.Copy(L"c1.pdf");
         BSTR appendList = SysAllocString((scratch_.path().wstring() + L"\\missing.pdf," + c_ + L"," + b_).c_str());
         merged = VARIANT_FALSE;
         ASSERT_EQ(object->MergePDFs(&appendList, &emptyOutput, nullptr, &merged), S_OK);
