@@ -156,7 +156,7 @@ HWND FindOwnWindow(const wchar_t* windowClass, const wchar_t* caption) {
         HWND found;
     } search{windowClass, caption, nullptr};
     EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
+        [](HWND window, LPARAM parameter) WINAPI -> BOOL {
             auto& s = *reinterpret_cast<Search*>(parameter);
             DWORD process = 0;
             GetWindowThreadProcessId(window, &process);
