@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "CallLog.h"
+#include "DeclaredHandle.h"
 #include "ExternalDeclarations.h"
 #include "runtime/LastDllError.h"
 #include "runtime/RuntimeError.h"
@@ -10,25 +11,6 @@
 namespace engine {
 
 namespace {
-
-// Closes the input through the declared CloseHandle on every way out, a raised error included. Its result is
-// of no interest, and a destructor must not throw.
-class InputHandle {
-public:
-    explicit InputHandle(HANDLE handle) noexcept : handle_(handle) {}
-    InputHandle(const InputHandle&) = delete;
-    InputHandle& operator=(const InputHandle&) = delete;
-    ~InputHandle() {
-        try {
-            declared::CloseHandle(handle_);
-        } catch (...) {
-        }
-    }
-    HANDLE Get() const noexcept { return handle_; }
-
-private:
-    HANDLE handle_;
-};
 
 // E_BOUNDS, which not every SDK's headers define.
 constexpr int32_t FileTooLarge = static_cast<int32_t>(0x8000000B);
@@ -47,7 +29,7 @@ int32_t LoadFileBytes(const std::wstring& path, std::vector<uint8_t>& bytes) {
         LogMessage(L"Failed to open file " + path + L", error=" + MessageNumber(code) + L", " + SystemErrorText(code));
         return code;
     }
-    InputHandle file(opened);
+    DeclaredHandle file(opened);
 
     DWORD high = 0;
     const DWORD size = declared::GetFileSize(file.Get(), &high);

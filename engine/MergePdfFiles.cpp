@@ -6,6 +6,7 @@
 #include "AnsiText.h"
 #include "CallLog.h"
 #include "CountRangePages.h"
+#include "DeclaredHandle.h"
 #include "ExternalDeclarations.h"
 #include "InitPdfium.h"
 #include "LoadFileBytes.h"
@@ -23,28 +24,6 @@ namespace {
 constexpr int32_t SingleEntry = static_cast<int32_t>(E_INVALIDARG);
 constexpr int32_t NoPageMerged = static_cast<int32_t>(E_FAIL);
 constexpr unsigned long NoIncremental = 2;
-
-// Closes OutputHandle through the declared CloseHandle on every way out; its result is of no interest.
-class OutputFile {
-public:
-    OutputFile() = default;
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-    ~OutputFile() {
-        if (closed_) return;
-        try {
-            declared::CloseHandle(OutputHandle);
-        } catch (...) {
-        }
-    }
-    void Close() {
-        closed_ = true;
-        declared::CloseHandle(OutputHandle);
-    }
-
-private:
-    bool closed_ = false;
-};
 
 // Opens the input's bytes with CurrentPassword; after a failed open, PDFium's reason goes to openError.
 FpdfDocument OpenWithCurrentPassword(const std::vector<uint8_t>& bytes, unsigned long& openError) {
@@ -132,7 +111,7 @@ int32_t MergePdfFiles(const std::wstring& outputPath, const InputTable& inputs, 
         LogMessage(L"Error creating output file: " + MessageNumber(code) + L", " + SystemErrorText(code));
         return code;
     }
-    OutputFile output;
+    DeclaredHandle output(OutputHandle);
     PdfDocument merged(declared::FPDF_CreateNewDocument());
 
     int32_t pageTotal = 0;
