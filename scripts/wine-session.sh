@@ -8,8 +8,8 @@ action=$1
 
 start() {
   mkdir -p "$fasciler_session"
-  fasciler_prefix_ready || exit 1
   if [ "$fasciler_arch" = x86 ]; then fasciler_binfmt_register || exit 1; fi
+  fasciler_prefix_ready || exit 1
   if [ ! -f "$fasciler_session/xvfb.pid" ] || ! kill -0 "$(cat "$fasciler_session/xvfb.pid")" 2>/dev/null; then
     local n pid
     for n in $(seq 91 140); do
