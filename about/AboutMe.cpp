@@ -25,13 +25,9 @@ HRESULT STDMETHODCALLTYPE AboutMe::QueryInterface(REFIID iid, void** object) {
     return S_OK;
 }
 
-ULONG STDMETHODCALLTYPE AboutMe::AddRef() { return ++references_; }
+ULONG STDMETHODCALLTYPE AboutMe::AddRef() { return references_.Add(); }
 
-ULONG STDMETHODCALLTYPE AboutMe::Release() {
-    ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-}
+ULONG STDMETHODCALLTYPE AboutMe::Release() { return references_.Release(this); }
 
 AboutMe::~AboutMe() { ReleaseAboutControls(); }
 

@@ -4,7 +4,6 @@
 #include <windows.h>
 #include <unknwn.h>
 
-#include <atomic>
 #include <memory>
 #include <utility>
 
@@ -12,6 +11,7 @@
 #include "runtime/Form.h"
 #include "runtime/Image.h"
 #include "runtime/Label.h"
+#include "runtime/ReferenceCount.h"
 
 namespace about {
 
@@ -49,7 +49,8 @@ private:
     // Runs when the last reference goes: every event connection is cut and every member released.
     void ReleaseAboutControls() noexcept;
 
-    std::atomic<ULONG> references_{1};
+    friend class runtime::ReferenceCount;  // deletes the object when the last reference goes
+    runtime::ReferenceCount references_;
 };
 
 // The owner of one reference to an AboutMe.

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "ClassTable.h"
+#include "runtime/ReferenceCount.h"
 
 namespace comclass {
 
@@ -22,12 +23,8 @@ public:
         *out = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG left = InterlockedDecrement(&references_);
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
-    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return references_.Add(); }
+    ULONG STDMETHODCALLTYPE Release() override { return references_.Release(this); }
 
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
         if (!out) return E_POINTER;
@@ -46,7 +43,7 @@ public:
 
 private:
     const ClassEntry& entry_;
-    LONG references_ = 1;
+    runtime::ReferenceCount references_;
 };
 
 }  // namespace

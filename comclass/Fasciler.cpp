@@ -10,6 +10,7 @@
 #include "TevraFascilo.h"
 #include "about/AboutBox.h"
 #include "engine/ModuleState.h"
+#include "runtime/ReferenceCount.h"
 
 namespace comclass {
 
@@ -36,12 +37,8 @@ public:
         AddRef();
         return S_OK;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG left = InterlockedDecrement(&references_);
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
-    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return references_.Add(); }
+    ULONG STDMETHODCALLTYPE Release() override { return references_.Release(this); }
 
     HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID) override { return S_OK; }
 
@@ -99,7 +96,7 @@ public:
     }
 
 private:
-    LONG references_ = 1;
+    runtime::ReferenceCount references_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "MemberTable.h"
 #include "TevraFascilo.h"
+#include "runtime/ReferenceCount.h"
 
 namespace comclass {
 
@@ -42,12 +43,8 @@ public:
         *out = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG left = InterlockedDecrement(&references_);
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
-    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return references_.Add(); }
+    ULONG STDMETHODCALLTYPE Release() override { return references_.Release(this); }
 
     // ITypeInfo: what a caller needs to see each member's name, DISPID, parameters and result.
     HRESULT STDMETHODCALLTYPE GetTypeAttr(TYPEATTR** out) override {
@@ -196,7 +193,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetAllImplTypeCustData(UINT, CUSTDATA*) override { return E_NOTIMPL; }
 
 private:
-    LONG references_ = 1;
+    runtime::ReferenceCount references_;
 };
 
 }  // namespace

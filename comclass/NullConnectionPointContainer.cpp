@@ -3,6 +3,7 @@
 #include <new>
 
 #include "ComBoundary.h"
+#include "runtime/ReferenceCount.h"
 
 namespace comclass {
 
@@ -25,12 +26,8 @@ public:
         AddRef();
         return S_OK;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG left = InterlockedDecrement(&references_);
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
-    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return references_.Add(); }
+    ULONG STDMETHODCALLTYPE Release() override { return references_.Release(this); }
 
     HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints**) override { return Refuse(); }
     HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID, IConnectionPoint**) override { return Refuse(); }
@@ -42,7 +39,7 @@ private:
         return AtComBoundary([]() -> HRESULT { throw runtime::RuntimeError::FromNumber(ObjectDoesNotSupportThisAction); });
     }
 
-    LONG references_ = 1;
+    runtime::ReferenceCount references_;
 };
 
 }  // namespace
