@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/Bstr.h"
+#include "runtime/ThisModule.h"
 
 namespace comclass {
 
@@ -97,13 +98,6 @@ HRESULT Document(ITypeLib* library, INT index, Documented& out) {
 // The help string when there is one, else the name.
 std::wstring Description(const Documented& doc) {
     return doc.helpString.View().empty() ? doc.name.Str() : doc.helpString.Str();
-}
-
-HMODULE ThisModule() {
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&ThisModule), &module);
-    return module;
 }
 
 class Registrar {
@@ -218,7 +212,7 @@ private:
 
 HRESULT SelfRegister(bool registering) {
     std::array<wchar_t, 8191> path{};
-    const DWORD length = GetModuleFileNameW(ThisModule(), path.data(), static_cast<DWORD>(path.size()));
+    const DWORD length = GetModuleFileNameW(runtime::ThisModule(), path.data(), static_cast<DWORD>(path.size()));
     if (length == 0) return E_FAIL;
     const std::wstring modulePath(path.data(), length);
 

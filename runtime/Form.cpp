@@ -3,18 +3,11 @@
 #include "CommandButton.h"
 #include "Image.h"
 #include "Label.h"
+#include "ThisModule.h"
 
 namespace runtime {
 
 namespace {
-
-HMODULE ThisModule() {
-    HMODULE module = nullptr;
-    // The module holding this code, which is the DLL when the forms run inside it, not the host program.
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&ThisModule), &module);
-    return module;
-}
 
 // Registered at the first load; unregistered when the module goes, because a class left behind by an
 // unloaded DLL would point at a window procedure that no longer exists.

@@ -7,6 +7,7 @@
 
 #include "MousePointer.h"
 #include "RuntimeError.h"
+#include "ThisModule.h"
 
 namespace runtime {
 
@@ -119,13 +120,6 @@ INT_PTR CALLBACK PromptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
             return FALSE;
     }
     return FALSE;
-}
-
-HINSTANCE ThisModule() {
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&ThisModule), &module);
-    return module;
 }
 
 }  // namespace
