@@ -49,11 +49,12 @@ private:
 }  // namespace
 
 HRESULT GetClassObject(REFCLSID classId, REFIID iid, void** out) {
-    if (!out) return E_POINTER;
+    // The interface is judged before anything else, the class included.
     if (!IsEqualIID(iid, IID_IClassFactory) && !IsEqualIID(iid, IID_IUnknown)) {
-        *out = nullptr;
+        if (out) *out = nullptr;
         return E_UNEXPECTED;
     }
+    if (!out) return E_POINTER;
     *out = nullptr;
     for (const ClassEntry& entry : ClassTable()) {
         if (!entry.Create && !entry.Name) break;  // the closing entry

@@ -43,6 +43,9 @@ TEST(ClassFactory, IsHandedOutOnlyForACreatableClassAndTheFactoryInterfaces) {
             EXPECT_EQ(out, nullptr);
         }
     }
+    // The interface is refused before anything else is looked at, a missing out-pointer included.
+    EXPECT_EQ(comclass::GetClassObject(CLSID_Fasciler, IID_IDispatch, nullptr), E_UNEXPECTED);
+    EXPECT_EQ(comclass::GetClassObject(unknownClass, IID_IClassFactory, nullptr), E_POINTER);
 }
 
 TEST(ClassFactory, TheClassTableListsFascilerFirstAndAboutMeLast) {
