@@ -224,6 +224,41 @@ TEST_F(InvokeTest, MergePDFsBindsItsArgumentsByTheClassRules) {
     }
 }
 
+// What the method receives is observable through the password, which it keeps as the current password once the
+// list holds a comma: each kind of value must arrive as the text the conversion gives it.
+TEST_F(InvokeTest, ValuesAndDefaultsArriveAsTheirTexts) {
+    struct Case {
+        const char* name;
+        std::vector<Arg> positional;  // after the list and the output
+        std::wstring password;
+    };
+    const std::vector<Case> cases = {
+        {"True becomes its word", {{Kind::Boolean, L"", 1}}, L"True"},
+        {"False becomes its word", {{Kind::Boolean, L"", 0}}, L"False"},
+        {"a number becomes its digits", {{Kind::Integer, L"", 123}}, L"123"},
+        {"a negative number keeps its sign", {{Kind::Integer, L"", -5}}, L"-5"},
+        {"a string value as it is", {Value(L"pw")}, L"pw"},
+        {"a reference to a string as it is", {ByRef(L"pw")}, L"pw"},
+        {"left out: the declared default", {}, L""},
+        {"marked as omitted: the declared default", {{Kind::Missing, L""}}, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Arg> positional = {Value(L"no-such-1,no-such-2"), Value(L"")};
+        positional.insert(positional.end(), c.positional.begin(), c.positional.end());
+        Arguments arguments(positional, {});
+        engine::CurrentPassword = runtime::Bstr();
+        VARIANT result;
+        VariantInit(&result);
+        ASSERT_EQ(dispatch_->Invoke(MergePDFsId, IID_NULL, 0, DISPATCH_METHOD, arguments.Params(), &result, nullptr,
+                                    nullptr),
+                  S_OK);
+        EXPECT_EQ(V_VT(&result), VT_BOOL);
+        EXPECT_FALSE(engine::CurrentPassword.IsNull()) << "the default is an empty text, not a null string";
+        EXPECT_EQ(engine::CurrentPassword.Str(), c.password);
+    }
+}
+
 TEST_F(InvokeTest, TheResultGoesToTheCallerOrIsDropped) {
     Arguments list({Value(L"no-comma")}, {});
     EXPECT_EQ(dispatch_->Invoke(MergePDFsId, IID_NULL, 0, DISPATCH_METHOD, list.Params(), nullptr, nullptr, nullptr),
