@@ -37,6 +37,35 @@ void RemoveTree(const std::wstring& longPath) {
     RemoveDirectoryW(longPath.c_str());
 }
 
+// Wine resolves \\?\UNC\<server>\<share> through dosdevices/unc/<server>/<share> in its prefix, so a test can
+// offer a folder as a share without a network.
+class WineShare {
+public:
+    explicit WineShare(const fs::path& folder) {
+        wchar_t prefix[MAX_PATH] = {};
+        if (!GetEnvironmentVariableW(L"WINEPREFIX", prefix, MAX_PATH)) return;
+        server_ = "fasciler" + std::to_string(GetCurrentProcessId());
+        serverFolder_ = testing_support::Narrow(prefix) + "/dosdevices/unc/" + server_;
+        ok_ = testing_support::RunHost({"/bin/sh", "-c",
+                                        "mkdir -p '" + serverFolder_ + "' && ln -sfn '" +
+                                            testing_support::UnixPath(folder) + "' '" + serverFolder_ + "/share'"})
+                  .exitCode == 0;
+    }
+    ~WineShare() {
+        // Removes the link, not the folder it points to.
+        if (!serverFolder_.empty()) testing_support::RunHost({"/bin/rm", "-rf", serverFolder_});
+    }
+    WineShare(const WineShare&) = delete;
+    WineShare& operator=(const WineShare&) = delete;
+
+    bool ok() const { return ok_; }
+    std::wstring Root() const { return L"\\\\" + testing_support::Widen(server_) + L"\\share"; }
+
+private:
+    std::string server_, serverFolder_;
+    bool ok_ = false;
+};
+
 class MergePDFsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { FindPdfiumInBin(); }
@@ -140,6 +169,31 @@ TEST_F(MergePDFsTest, ALongPathIsFoundThroughItsLongForm) {
     EXPECT_FALSE(comclass::FileExists((deep / L"b2.pdf").wstring()));
     // The scratch folder's own clean-up walks ordinary paths, which cannot reach this deep.
     RemoveTree(L"\\\\?\\" + (scratch_ / std::wstring(40, L'd')).wstring());
+}
+
+TEST_F(MergePDFsTest, AUncPathIsLookedUpInTheLongUncForm) {
+    WineShare share(scratch_.path());
+    if (!share.ok()) GTEST_SKIP() << "no Wine prefix to offer a share in";
+    const std::wstring unc = share.Root() + L"\\a3.pdf";
+    // The share itself must be reachable, or a failure below would prove nothing.
+    ASSERT_NE(GetFileAttributesW((L"\\\\?\\UNC\\" + unc.substr(2)).c_str()), INVALID_FILE_ATTRIBUTES);
+
+    const struct {
+        const char* name;
+        std::wstring path;
+        bool found;
+    } cases[] = {
+        {"a file in the share", unc, true},
+        {"a missing file in the share", share.Root() + L"\\missing.pdf", false},
+        // Two leading backslashes always mean a server, so a path already in the long form finds nothing.
+        {"a long-form local path", L"\\\\?\\" + a_, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(comclass::FileExists(c.path), c.found) << c.name;
+
+    EXPECT_EQ(comclass::CollectInputFiles({unc, b_}), 2);
+    const Table table = FileTable();
+    EXPECT_EQ(table.fullPaths, (std::vector<std::wstring>{unc, b_}));
+    EXPECT_EQ(table.fileNames, (std::vector<std::wstring>{L"a3.pdf", L"b2.pdf"}));
 }
 
 TEST_F(MergePDFsTest, TheFileTableIsRebuiltOnlyByACallThatKeepsAnItem) {

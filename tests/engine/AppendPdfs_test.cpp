@@ -103,6 +103,29 @@ TEST_F(AppendPdfsTest, AFirstFileThatCannotBeDeletedStaysAndTheTemporaryFileGoes
     EXPECT_EQ(Bytes(a), before);
 }
 
+// Another program holds the first file open with delete sharing: the delete succeeds but only marks the file,
+// whose name stays taken until that program lets go, so the move onto it is refused.
+TEST_F(AppendPdfsTest, AMoveThatFailsLeavesTheMergedDocumentUnderTheTemporaryName) {
+    std::wstring temp;
+    {
+        engine_tests::HeldOpen held(a, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        ASSERT_TRUE(held.ok());
+        engine::InputTable inputs{Input(a), Input(b)};
+        EXPECT_EQ(engine::AppendPdfs(inputs), ERROR_ACCESS_DENIED);
+        temp = LoggedTempName();
+    }
+    const std::wstring message = L"An error occured renaming the temp file; 5: " + SystemText(5) +
+                                 L"\r\nMerged pdf can be recovered from " + temp;
+    EXPECT_EQ(engine::LastErrorText.Str(), message);
+    EXPECT_EQ(Log(), LogOf({L"AppendPdfs::TempName=" + temp, L"Merging 2 pdf files...",
+                            L"Successfully merged 3 pages from a.pdf", L"Successfully merged 2 pages from b.pdf",
+                            message}));
+    EXPECT_FALSE(fs::exists(a));
+    ASSERT_TRUE(fs::exists(temp));
+    EXPECT_EQ(GetFileAttributesW(temp.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(PageTexts(temp), (Strings{"A1", "A2", "A3", "B1", "B2"}));
+}
+
 // When the first file's own pages did not make it into the merge, replacing it would lose them.
 TEST_F(AppendPdfsTest, AFirstFileThatWasNotMergedIsLeftAsItIs) {
     struct Case {
