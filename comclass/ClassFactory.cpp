@@ -3,6 +3,7 @@
 #include <new>
 
 #include "ClassTable.h"
+#include "ComBoundary.h"
 #include "runtime/ReferenceCount.h"
 
 namespace comclass {
@@ -31,8 +32,13 @@ public:
         *out = nullptr;
         if (outer) return CLASS_E_NOAGGREGATION;
         IUnknown* created = nullptr;
-        const HRESULT hr = entry_.Create(&created);
-        if (FAILED(hr)) return hr;
+        // A creator may raise (the About form's, when its design cannot be loaded, after it stored the object):
+        // the error must not cross into COM, and what the creator stored goes with the failure.
+        const HRESULT hr = AtComBoundary([&] { return entry_.Create(&created); });
+        if (FAILED(hr)) {
+            if (created) created->Release();
+            return hr;
+        }
         // The creator's reference goes once the caller has its own, so an unanswered query frees the object.
         const HRESULT answer = created->QueryInterface(iid, out);
         created->Release();
@@ -48,6 +54,11 @@ private:
 
 }  // namespace
 
+HRESULT NewClassFactory(const ClassEntry& entry, IClassFactory** out) {
+    *out = new (std::nothrow) ClassFactory(entry);
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
 HRESULT GetClassObject(REFCLSID classId, REFIID iid, void** out) {
     // The interface is judged before anything else, the class included.
     if (!IsEqualIID(iid, IID_IClassFactory) && !IsEqualIID(iid, IID_IUnknown)) {
@@ -60,8 +71,7 @@ HRESULT GetClassObject(REFCLSID classId, REFIID iid, void** out) {
         if (!entry.Create && !entry.Name) break;  // the closing entry
         if (!IsEqualCLSID(entry.ClassId, classId)) continue;
         if (!entry.Create) return CLASS_E_CLASSNOTAVAILABLE;
-        *out = new (std::nothrow) ClassFactory(entry);
-        return *out ? S_OK : E_OUTOFMEMORY;
+        return NewClassFactory(entry, reinterpret_cast<IClassFactory**>(out));
     }
     return CLASS_E_CLASSNOTAVAILABLE;
 }

@@ -8,6 +8,7 @@
 #include "about/AboutBox.h"
 #include "comclass/ClassFactory.h"
 #include "comclass/ClassTable.h"
+#include "runtime/RuntimeError.h"
 
 using namespace comclass_tests;
 
@@ -84,6 +85,55 @@ TEST(ClassFactory, CreatesWorkingInstancesWithoutAggregation) {
     void* notFactory = Poison;
     EXPECT_EQ(factory->QueryInterface(IID_IDispatch, &notFactory), E_NOINTERFACE);
     EXPECT_EQ(notFactory, nullptr);
+}
+
+// A creator that raises, before or after it stored its object: the error reaches the caller as an HRESULT with
+// error information, never as an exception across COM, and the stored object does not outlive the failure.
+namespace raising {
+LONG liveObjects = 0;
+class Counted final : public IUnknown {
+public:
+    Counted() { InterlockedIncrement(&liveObjects); }
+    ~Counted() { InterlockedDecrement(&liveObjects); }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++count_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --count_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+private:
+    ULONG count_ = 1;
+};
+HRESULT __cdecl RaisesAtOnce(IUnknown**) { throw runtime::RuntimeError::FromNumber(7); }
+HRESULT __cdecl RaisesAfterStoring(IUnknown** target) {
+    *target = new Counted;
+    throw runtime::RuntimeError::FromNumber(5);
+}
+}  // namespace raising
+
+TEST(ClassFactory, ACreatorThatRaisesFailsTheCreationWithItsError) {
+    struct Case {
+        comclass::ClassCreator creator;
+        uint32_t expected;
+        const wchar_t* description;
+    };
+    for (const Case& c : {Case{raising::RaisesAtOnce, 0x800A0007, L"Out of memory"},
+                          Case{raising::RaisesAfterStoring, 0x800A0005, L"Invalid procedure call or argument"}}) {
+        const comclass::ClassEntry entry{c.creator, CLSID{}, L"Raising", 0, 0};
+        Com<IClassFactory> factory;
+        ASSERT_EQ(comclass::NewClassFactory(entry, factory.Put()), S_OK);
+        SetErrorInfo(0, nullptr);
+        void* out = Poison;
+        EXPECT_EQ(static_cast<uint32_t>(factory->CreateInstance(nullptr, IID_IUnknown, &out)), c.expected);
+        EXPECT_EQ(out, nullptr);
+        EXPECT_EQ(TakeErrorInfo().description, c.description);
+        EXPECT_EQ(raising::liveObjects, 0);
+    }
 }
 
 TEST(ClassFactory, TheServerNeverAgreesToUnload) {
