@@ -1,8 +1,9 @@
 // Also runs in the 32-bit tier.
 #include <gtest/gtest.h>
 
-#include <barrier>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -72,22 +73,42 @@ TEST(ExternalFunction, TheLastErrorIsKeptRightAfterEachCall) {
     EXPECT_EQ(runtime::LastDllError(), static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
 }
 
+// Holds each thread until all have made their calls. std::barrier's atomic waiting hung now and then under
+// Wine; a mutex and a condition variable do not.
+class Rendezvous {
+public:
+    explicit Rendezvous(int count) : waiting_(count) {}
+    void ArriveAndWait() {
+        std::unique_lock lock(mutex_);
+        if (--waiting_ == 0) {
+            allArrived_.notify_all();
+            return;
+        }
+        allArrived_.wait(lock, [this] { return waiting_ == 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable allArrived_;
+    int waiting_;
+};
+
 TEST(ExternalFunction, TwoThreadsKeepSeparateValues) {
     ScratchFolder folder;
     const std::wstring inMissingFolder = (folder / L"missing" / L"a.pdf").wstring();
     const std::wstring missingFile = (folder / L"a.pdf").wstring();
     engine::ExternalFunction<int(WINAPI*)()> unbindable{L"fasciler_no_such_library", "Anything"};
-    std::barrier bothCalled(3);
+    Rendezvous bothCalled(3);
     uint32_t seenByFirst = 0, seenBySecond = 0, seenByThird = 0;
 
     std::thread first([&] {
         engine::declared::GetFileAttributesW(inMissingFolder.c_str());
-        bothCalled.arrive_and_wait();
+        bothCalled.ArriveAndWait();
         seenByFirst = runtime::LastDllError();
     });
     std::thread second([&] {
         engine::declared::GetFileAttributesW(missingFile.c_str());
-        bothCalled.arrive_and_wait();
+        bothCalled.ArriveAndWait();
         seenBySecond = runtime::LastDllError();
     });
     std::thread third([&] {
@@ -96,7 +117,7 @@ TEST(ExternalFunction, TwoThreadsKeepSeparateValues) {
             unbindable();
         } catch (const runtime::RuntimeError&) {
         }
-        bothCalled.arrive_and_wait();
+        bothCalled.ArriveAndWait();
         seenByThird = runtime::LastDllError();
     });
     first.join();
