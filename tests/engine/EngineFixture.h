@@ -16,6 +16,7 @@
 #include "engine/InitPdfium.h"
 #include "engine/ModuleState.h"
 #include "engine/PromptTexts.h"
+#include "tests/support/ReadOnlyFile.h"
 #include "tests/support/TestSupport.h"
 
 namespace engine_tests {
@@ -73,27 +74,7 @@ private:
     HANDLE handle_;
 };
 
-// Wine gives a file opened for writing a read-only attribute through its Unix mode bits, which do not stop
-// root, and the tests run as root. The immutable flag stops root as well, so the file is set read-only and
-// made immutable on the host for as long as the guard lives.
-class ReadOnlyFile {
-public:
-    explicit ReadOnlyFile(const std::filesystem::path& path) : path_(path) {
-        ok_ = SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY) &&
-              testing_support::RunHost({"/usr/bin/chattr", "+i", testing_support::UnixPath(path)}).exitCode == 0;
-    }
-    ~ReadOnlyFile() {
-        testing_support::RunHost({"/usr/bin/chattr", "-i", testing_support::UnixPath(path_)});
-        SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
-    }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-    bool ok() const { return ok_; }
-
-private:
-    std::filesystem::path path_;
-    bool ok_ = false;
-};
+using ReadOnlyFile = testing_support::ReadOnlyFile;
 
 // Wine does not add the attributes of CreateFileW's flags when CREATE_ALWAYS replaces an existing file (Windows
 // does), so a replaced output is not hidden there.

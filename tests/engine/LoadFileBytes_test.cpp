@@ -11,6 +11,7 @@
 #include "engine/LoadFileBytes.h"
 #include "engine/ModuleState.h"
 #include "runtime/RuntimeError.h"
+#include "tests/support/ReadOnlyFile.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -105,37 +106,11 @@ TEST(LoadFileBytes, AnEmptyOrMissingFileIsRefusedAsZeroLengthAndLeftEmpty) {
     }
 }
 
-// Makes a file read-only the way Windows treats it. Wine turns the attribute into missing Unix write
-// permissions, which do not stop a root user; when the tests run as root the file is made immutable on the
-// host as well, so that opening it for writing is refused there too.
-class ReadOnlyFile {
-public:
-    explicit ReadOnlyFile(fs::path path) : path_(std::move(path)) {
-        EXPECT_TRUE(SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_READONLY));
-        asRoot_ = testing_support::RunHost({"/usr/bin/id", "-u"}).output == "0\n";
-        if (asRoot_) {
-            EXPECT_EQ(testing_support::RunHost({"/usr/bin/chattr", "+i", testing_support::UnixPath(path_)}).exitCode, 0);
-        }
-    }
-    ~ReadOnlyFile() { MakeWritable(); }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-
-    void MakeWritable() {
-        if (asRoot_) testing_support::RunHost({"/usr/bin/chattr", "-i", testing_support::UnixPath(path_)});
-        asRoot_ = false;
-        SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
-    }
-
-private:
-    fs::path path_;
-    bool asRoot_ = false;
-};
-
 TEST(LoadFileBytes, AReadOnlyFileFailsWithAccessDeniedAndLoadsOnceWritable) {
     ScratchFolder folder;
     const fs::path pdf = folder.Copy(L"a3.pdf", L"readonly.pdf");
-    ReadOnlyFile readOnly(pdf);
+    testing_support::ReadOnlyFile readOnly(pdf);
+    ASSERT_TRUE(readOnly.ok());
     std::vector<uint8_t> bytes{7};
     engine::ResetLog();
 
