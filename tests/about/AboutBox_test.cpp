@@ -118,48 +118,28 @@ TEST(AboutBox, ALaterAboutShowsTheSameObjectAgainAndItsCloseBoxEndsTheShow) {
     EXPECT_FALSE(Contains(texts, L"stale"));
 }
 
-namespace {
-// A window of the client's own on the test thread, which the modal loop keeps serving while the box is up;
-// a message to it calls About again from inside that loop.
-constexpr UINT CallAboutMessage = WM_APP + 1;
-std::optional<runtime::RuntimeError> nestedError;
-bool boxDisplayedAfterNestedCall = false;
-
-LRESULT CALLBACK ClientWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == CallAboutMessage) {
+TEST(AboutBox, ANestedAboutWhileTheBoxIsDisplayedFailsWith400AndTheBoxStays) {
+    std::optional<runtime::RuntimeError> nestedError;
+    bool boxDisplayedAfterNestedCall = false;
+    ClientWindow client([&] {
         try {
             about::About();
         } catch (const runtime::RuntimeError& error) {
             nestedError = error;
         }
         boxDisplayedAfterNestedCall = about::AboutMeInstance->IsDisplayed();
-        return 0;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-}  // namespace
+    });
+    ASSERT_TRUE(client.ok());
 
-TEST(AboutBox, ANestedAboutWhileTheBoxIsDisplayedFailsWith400AndTheBoxStays) {
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = ClientWindowProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"AboutBoxTestClient";
-    RegisterClassW(&windowClass);
-    HWND client = CreateWindowW(L"AboutBoxTestClient", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
-    ASSERT_NE(client, nullptr);
-
-    nestedError.reset();
     HWND seen = nullptr;
     Watcher watcher([&] {
         seen = WaitForBox();
         if (!seen) return;
-        SendMessageW(client, CallAboutMessage, 0, 0);  // runs on the test thread, inside the modal loop
+        client.Call();
         if (HWND close = ChildWithText(seen, L"Close")) PressButton(close);
     });
     about::About();  // returns normally once the box is closed
     watcher.Join();
-    DestroyWindow(client);
 
     ASSERT_NE(seen, nullptr);
     ASSERT_TRUE(nestedError.has_value()) << "the nested About did not fail";

@@ -139,52 +139,30 @@ struct NestedOutcome {
     bool boxStillDisplayed = false;
 };
 
-// A window of the client's own on the test thread: the modal loop keeps serving it while the box is up, so a
-// message to it calls About again from inside that loop, as a client's event handler would.
-constexpr UINT CallNestedMessage = WM_APP + 1;
-std::function<void()> nestedCall;
-
-LRESULT CALLBACK ClientWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == CallNestedMessage) {
-        if (nestedCall) nestedCall();
-        return 0;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 TEST_F(AboutTest, ANestedAboutWhileTheBoxIsDisplayedFailsWith400AndTheFirstCallStillReturns) {
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = ClientWindowProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"AboutComTestClient";
-    RegisterClassW(&windowClass);
-    HWND client = CreateWindowW(L"AboutComTestClient", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
-    ASSERT_NE(client, nullptr);
-
     for (Road outer : {Road::Vtable, Road::Dispatch}) {
         SCOPED_TRACE(NameOf(outer));
         NestedOutcome nested;
         nested.vtable = nested.invoke = nested.invokeWithoutExcepinfo = E_UNEXPECTED;
-        nestedCall = [&] {
+        ClientWindow client([&] {
             SetErrorInfo(0, nullptr);
             nested.vtable = object_->About();
             nested.vtableInfo = TakeErrorInfo();
             nested.invoke = InvokeAbout(dispatch_.Get(), &nested.exception);
             nested.invokeWithoutExcepinfo = InvokeAbout(dispatch_.Get(), nullptr);
             nested.boxStillDisplayed = about::AboutMeInstance->IsDisplayed();
-        };
+        });
+        ASSERT_TRUE(client.ok());
         HWND seen = nullptr;
         Watcher watcher([&] {
             seen = WaitForBox();
             if (!seen) return;
-            SendMessageW(client, CallNestedMessage, 0, 0);  // runs on the test thread, inside the modal loop
+            client.Call();  // runs on the test thread, inside the modal loop
             if (HWND close = ChildWithText(seen, L"Close")) PressButton(close);
             if (!WaitGone(seen, 5000)) PostMessageW(seen, WM_CLOSE, 0, 0);
         });
         const HRESULT hr = CallAbout(outer);
         watcher.Join();
-        nestedCall = nullptr;
 
         EXPECT_EQ(hr, S_OK) << "the first call returns normally once the box is closed";
         ASSERT_NE(seen, nullptr);
@@ -206,7 +184,6 @@ TEST_F(AboutTest, ANestedAboutWhileTheBoxIsDisplayedFailsWith400AndTheFirstCallS
 
         EXPECT_EQ(nested.invokeWithoutExcepinfo, FormAlreadyDisplayed);
     }
-    DestroyWindow(client);
 }
 
 }  // namespace

@@ -93,4 +93,44 @@ private:
     std::thread thread_;
 };
 
+// A message-only window of the test thread's own. A displayed form's modal loop keeps serving it, so Call()
+// from the watcher runs the action on the test thread, inside that loop, as a client's event handler would.
+class ClientWindow {
+public:
+    explicit ClientWindow(std::function<void()> action) : action_(std::move(action)) {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = Procedure;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = ClassName;
+        RegisterClassW(&windowClass);  // fails harmlessly when an earlier window registered it
+        window_ = CreateWindowW(ClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
+                                nullptr);
+        if (window_) SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~ClientWindow() {
+        if (window_) DestroyWindow(window_);
+    }
+    ClientWindow(const ClientWindow&) = delete;
+    ClientWindow& operator=(const ClientWindow&) = delete;
+
+    bool ok() const { return window_ != nullptr; }
+    void Call() const { SendMessageW(window_, RunAction, 0, 0); }
+
+private:
+    static constexpr wchar_t ClassName[] = L"FormWatcherClientWindow";
+    static constexpr UINT RunAction = WM_APP + 1;
+
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == RunAction) {
+            if (auto* self = reinterpret_cast<ClientWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
+                self->action_();
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    std::function<void()> action_;
+    HWND window_ = nullptr;
+};
+
 }  // namespace form_watcher
