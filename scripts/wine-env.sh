@@ -27,10 +27,6 @@ fasciler_binfmt_register() {
     >/proc/sys/fs/binfmt_misc/register 2>/dev/null || [ -e /proc/sys/fs/binfmt_misc/$binfmt_name ]
 }
 
-fasciler_binfmt_remove() {
-  [ -e /proc/sys/fs/binfmt_misc/$binfmt_name ] && echo -1 >/proc/sys/fs/binfmt_misc/$binfmt_name || true
-}
-
 # Creates the prefix on first use: fonts that render "MS Shell Dlg", Wine-drawn captions without a window
 # manager, and for the 32-bit tier the 32-bit system DLLs in syswow64.
 fasciler_prefix_ready() {

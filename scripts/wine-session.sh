@@ -37,7 +37,8 @@ stop() {
     kill "$(cat "$fasciler_session/xvfb.pid")" 2>/dev/null || true
     rm -f "$fasciler_session/xvfb.pid" "$fasciler_session/display"
   fi
-  if [ "$fasciler_arch" = x86 ]; then fasciler_binfmt_remove; fi
+  # The 32-bit emulation entry stays: test runs of other build folders may be using it at this moment, and it
+  # only routes programs this kernel could not run anyway.
   echo "wine session stopped"
 }
 
