@@ -54,7 +54,8 @@ fs::path BuiltDll() { return testing_support::ProgramFolder().parent_path().pare
 // regsvr32 of this architecture, silent; its exit code.
 DWORD Regsvr32(const std::wstring& arguments) {
     std::wstring command = L"regsvr32.exe /s " + arguments;
-    STARTUPINFOW startup{sizeof(startup)};
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
     EXPECT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
     WaitForSingleObject(process.hProcess, 60000);

@@ -147,9 +147,10 @@ TEST_F(TypeLibraryTest, TheMemberTableSaysWhatTheTypeLibrarySays) {
             EXPECT_EQ(member.Parameters[p].Type, lib.tdesc.lptdesc->vt);
             const bool libraryDefault = lib.paramdesc.wParamFlags & PARAMFLAG_FHASDEFAULT;
             EXPECT_EQ(member.Parameters[p].Default != nullptr, libraryDefault);
-            if (libraryDefault)
+            if (libraryDefault) {
                 EXPECT_STREQ(V_BSTR(&table.paramdesc.pparamdescex->varDefaultValue),
                              V_BSTR(&lib.paramdesc.pparamdescex->varDefaultValue));
+            }
         }
         for (BSTR n : names) SysFreeString(n);
         vtable_->ReleaseFuncDesc(fromLibrary);

@@ -101,7 +101,8 @@ HostResult RunHost(const std::vector<std::string>& argv) {
     std::string out = UnixPath(folder / L"out"), code = UnixPath(folder / L"code");
     std::string command;
     for (const auto& argument : argv) command += ShellQuote(argument) + " ";
-    command += ">" + ShellQuote(out) + "; echo $? >" + ShellQuote(code + ".tmp") + "; mv " +
+    command += '>';  // a separate append: GCC 12 mistakes "literal" + temporary for an overlapping copy
+    command += ShellQuote(out) + "; echo $? >" + ShellQuote(code + ".tmp") + "; mv " +
                ShellQuote(code + ".tmp") + " " + ShellQuote(code);
     std::wstring commandLine = L"/bin/sh -c \"" + Widen(command) + L"\"";
     STARTUPINFOW startup{};
