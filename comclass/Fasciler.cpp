@@ -29,7 +29,8 @@ public:
         } else if (IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, IID__Fasciler)) {
             *out = static_cast<_Fasciler*>(this);
         } else if (IsEqualIID(iid, IID_IConnectionPointContainer)) {
-            // A new container each time, already holding the caller's reference.
+            // A new container each time, already holding the caller's reference. It is not a tear-off of this object
+            // and its IUnknown is its own: the class raises no events, and clients have only ever met this answer.
             return CreateNullConnectionPointContainer(reinterpret_cast<IConnectionPointContainer**>(out));
         } else {
             return E_NOINTERFACE;

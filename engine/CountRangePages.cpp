@@ -14,7 +14,8 @@ namespace engine {
 
 namespace {
 
-// Page numbers are read the way the French (France) locale reads an integer, whatever the user's locale.
+// Page numbers are read the way the French (France) locale reads an integer, whatever the user's locale. Not the
+// user's locale nor the invariant one: a range must count the same on every machine, and this is how it always has.
 constexpr LCID PageNumberLocale = 0x040C;
 
 int32_t PageNumber(std::wstring_view text) {

@@ -29,7 +29,8 @@ inline ExternalFunction<BOOL(WINAPI*)(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPP
 inline ExternalFunction<BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED)> WriteFile{Kernel32, "WriteFile"};
 inline ExternalFunction<BOOL(WINAPI*)(HANDLE)> CloseHandle{Kernel32, "CloseHandle"};
 inline ExternalFunction<BOOL(WINAPI*)(LPCWSTR)> DeleteFileW{Kernel32, "DeleteFileW"};
-// Declared twice, as the string form and the address form; each declaration binds on its own first call.
+// Declared twice on purpose, the string form for the unhide step and the address form for ClearReadOnly, as the
+// component has always had them: each binds on its own first call. Windows receives the same path either way.
 inline ExternalFunction<DWORD(WINAPI*)(LPCWSTR)> GetFileAttributesW{Kernel32, "GetFileAttributesW"};
 inline ExternalFunction<BOOL(WINAPI*)(LPCWSTR, DWORD)> SetFileAttributesW{Kernel32, "SetFileAttributesW"};
 inline ExternalFunction<DWORD(WINAPI*)(const void*)> GetFileAttributesWByAddress{Kernel32, "GetFileAttributesW"};

@@ -10,7 +10,8 @@ HRESULT WINAPI DllGetClassObject(REFCLSID classId, REFIID iid, void** out) {
     return comclass::GetClassObject(classId, iid, out);
 }
 
-// The merge component keeps process-wide state that must outlive every instance: never unload.
+// Never unload, even with no object left: the bound functions, PDFium (initialised once per process) and the
+// About box's default instance are meant to live as long as the process. Counting objects here is not a fix.
 HRESULT WINAPI DllCanUnloadNow() { return S_FALSE; }
 
 HRESULT WINAPI DllRegisterServer() { return comclass::SelfRegister(true); }
