@@ -1,6 +1,15 @@
 #!/usr/bin/env bash
 # Installs everything the build and the tests need. Idempotent and quiet when all is there.
+# Usage: setup.sh [--no-emulator]    --no-emulator: skip the qemu-user that only the 32-bit tier needs
 set -euo pipefail
+
+emulator=yes
+for arg in "$@"; do
+  case $arg in
+    --no-emulator) emulator=no ;;
+    *) echo "usage: $0 [--no-emulator]" >&2; exit 2 ;;
+  esac
+done
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 cache=${FASCILER_CACHE:-$HOME/.cache/fasciler}
@@ -37,7 +46,7 @@ fi
 # The newer release's static qemu-user does not; fetch just that one package with a private apt state, so
 # the system's own sources and lists stay untouched. The archive's address comes from the system's sources.
 qemu_dir=$cache/qemu-user
-if [ ! -x "$qemu_dir/usr/bin/qemu-i386" ]; then
+if [ $emulator = yes ] && [ ! -x "$qemu_dir/usr/bin/qemu-i386" ]; then
   log "fetching the newer qemu-user"
   uri=$(grep -h '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '{print $2}' | grep -v security | head -n1 || true)
   [ -n "$uri" ] || uri=$(grep -h '^deb ' /etc/apt/sources.list 2>/dev/null | awk '{print $2}' | grep -v security | head -n1)
