@@ -15,14 +15,13 @@ namespace {
 // E_BOUNDS, which not every SDK's headers define.
 constexpr int32_t FileTooLarge = static_cast<int32_t>(0x8000000B);
 
-constexpr DWORD ReadWriteDataAccess = GENERIC_READ | GENERIC_WRITE | FILE_READ_DATA | FILE_WRITE_DATA;
-
 }  // namespace
 
 int32_t LoadFileBytes(const std::wstring& path, std::vector<uint8_t>& bytes) {
-    // Write access with read sharing only: an input that is read-only, or open elsewhere for writing, fails
-    // here rather than changing under PDFium's feet. A missing file is created, and then refused as empty.
-    HANDLE opened = declared::CreateFileW(path.c_str(), ReadWriteDataAccess, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+    // Reading is all the merge does with an input, so a file that may only be read (an attribute, a share, a
+    // medium) is merged too. Read sharing only: nobody may write the file while PDFium works on its bytes. A
+    // file that has gone since the existence test fails here rather than being made anew, empty.
+    HANDLE opened = declared::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                           FILE_FLAG_WRITE_THROUGH, nullptr);
     if (opened == INVALID_HANDLE_VALUE) {
         const auto code = static_cast<int32_t>(runtime::LastDllError());

@@ -86,49 +86,41 @@ TEST(LoadFileBytes, ARelativePathIsResolvedAgainstTheCurrentFolder) {
     EXPECT_EQ(bytes, FileContent(folder / L"relative.pdf"));
 }
 
-TEST(LoadFileBytes, AnEmptyOrMissingFileIsRefusedAsZeroLengthAndLeftEmpty) {
+TEST(LoadFileBytes, AnEmptyFileIsRefusedAsZeroLength) {
     ScratchFolder folder;
     const fs::path empty = folder / L"empty.pdf";
     std::ofstream(empty).close();
-    // A file that vanished after the existence test is created anew by the open, then refused.
-    const fs::path missing = folder / L"missing.pdf";
+    std::vector<uint8_t> bytes{7};
+    engine::ResetLog();
+    EXPECT_EQ(engine::LoadFileBytes(empty.wstring(), bytes), 24);
+    EXPECT_EQ(engine::LastErrorText.View(), L"Zero length file, can't load " + empty.wstring());
+    EXPECT_EQ(engine::LogText.View(), L"Zero length file, can't load " + empty.wstring() + L"\r\n");
+    EXPECT_EQ(bytes, std::vector<uint8_t>{7}) << "the caller's array is untouched";
+    EXPECT_TRUE(NobodyHolds(empty));
+}
 
-    for (const fs::path& path : {empty, missing}) {
+// The loader only reads: a file that may be read but not written loads, and the loader lets others read it
+// meanwhile.
+TEST(LoadFileBytes, AFileThatMayOnlyBeReadLoads) {
+    ScratchFolder folder;
+    const fs::path readOnlyPdf = folder.Copy(L"a3.pdf", L"readonly.pdf");
+    testing_support::ReadOnlyFile readOnly(readOnlyPdf);
+    ASSERT_TRUE(readOnly.ok());
+    const fs::path heldPdf = folder.Copy(L"b2.pdf", L"held.pdf");
+    OwnedHandle reader(CreateFileW(heldPdf.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(reader.get(), INVALID_HANDLE_VALUE);
+
+    for (const fs::path& pdf : {readOnlyPdf, heldPdf}) {
         std::vector<uint8_t> bytes{7};
         engine::ResetLog();
-        EXPECT_EQ(engine::LoadFileBytes(path.wstring(), bytes), 24) << path;
-        EXPECT_EQ(engine::LastErrorText.View(), L"Zero length file, can't load " + path.wstring());
-        EXPECT_EQ(engine::LogText.View(), L"Zero length file, can't load " + path.wstring() + L"\r\n");
-        EXPECT_EQ(bytes, std::vector<uint8_t>{7}) << "the caller's array is untouched";
-        ASSERT_TRUE(fs::exists(path));
-        EXPECT_EQ(fs::file_size(path), 0u);
-        EXPECT_TRUE(NobodyHolds(path));
+        EXPECT_EQ(engine::LoadFileBytes(pdf.wstring(), bytes), 0) << pdf;
+        EXPECT_EQ(engine::LogText.View(), L"") << pdf;
+        EXPECT_EQ(bytes, FileContent(pdf)) << pdf;
     }
 }
 
-TEST(LoadFileBytes, AReadOnlyFileFailsWithAccessDeniedAndLoadsOnceWritable) {
+TEST(LoadFileBytes, FilesThatCannotBeOpenedForReadingAreLoggedWithTheSystemsCode) {
     ScratchFolder folder;
-    const fs::path pdf = folder.Copy(L"a3.pdf", L"readonly.pdf");
-    testing_support::ReadOnlyFile readOnly(pdf);
-    ASSERT_TRUE(readOnly.ok());
-    std::vector<uint8_t> bytes{7};
-    engine::ResetLog();
-
-    EXPECT_EQ(engine::LoadFileBytes(pdf.wstring(), bytes), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(engine::LogText.View(), OpenFailureLine(pdf.wstring(), ERROR_ACCESS_DENIED) + L"\r\n");
-    EXPECT_EQ(bytes, std::vector<uint8_t>{7});
-
-    readOnly.MakeWritable();
-    EXPECT_EQ(engine::LoadFileBytes(pdf.wstring(), bytes), 0);
-    EXPECT_EQ(bytes, FileContent(pdf));
-}
-
-TEST(LoadFileBytes, FilesThatCannotBeOpenedForWritingAreLoggedWithTheSystemsCode) {
-    ScratchFolder folder;
-    const fs::path heldForReading = folder.Copy(L"a3.pdf", L"held-read.pdf");
-    OwnedHandle reader(CreateFileW(heldForReading.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                                   nullptr));
-    ASSERT_NE(reader.get(), INVALID_HANDLE_VALUE);
     const fs::path heldForWriting = folder.Copy(L"a3.pdf", L"held-write.pdf");
     OwnedHandle writer(CreateFileW(heldForWriting.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                    nullptr, OPEN_EXISTING, 0, nullptr));
@@ -138,8 +130,8 @@ TEST(LoadFileBytes, FilesThatCannotBeOpenedForWritingAreLoggedWithTheSystemsCode
         fs::path path;
         uint32_t code;
     } cases[] = {
-        {heldForReading, ERROR_SHARING_VIOLATION},  // held open without sharing write access
-        {heldForWriting, ERROR_SHARING_VIOLATION},  // held open for writing, although write access is shared
+        {heldForWriting, ERROR_SHARING_VIOLATION},  // nobody may write while it is read
+        {folder / L"missing.pdf", ERROR_FILE_NOT_FOUND},  // removed after the existence test: not made anew
         {folder / L"no such folder" / L"a.pdf", ERROR_PATH_NOT_FOUND},
         {folder.path(), ERROR_ACCESS_DENIED},  // a folder is no file
     };
@@ -150,6 +142,7 @@ TEST(LoadFileBytes, FilesThatCannotBeOpenedForWritingAreLoggedWithTheSystemsCode
         EXPECT_EQ(engine::LogText.View(), OpenFailureLine(c.path.wstring(), c.code) + L"\r\n") << c.path;
         EXPECT_EQ(bytes, std::vector<uint8_t>{7});
     }
+    EXPECT_FALSE(fs::exists(folder / L"missing.pdf"));
     EXPECT_FALSE(fs::exists(folder / L"no such folder"));
 }
 
