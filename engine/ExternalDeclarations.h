@@ -28,6 +28,9 @@ inline ExternalFunction<DWORD(WINAPI*)(HANDLE, LPDWORD)> GetFileSize{Kernel32, "
 inline ExternalFunction<BOOL(WINAPI*)(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED)> ReadFile{Kernel32, "ReadFile"};
 inline ExternalFunction<BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED)> WriteFile{Kernel32, "WriteFile"};
 inline ExternalFunction<BOOL(WINAPI*)(HANDLE)> CloseHandle{Kernel32, "CloseHandle"};
+inline ExternalFunction<BOOL(WINAPI*)(HANDLE)> SetEndOfFile{Kernel32, "SetEndOfFile"};
+inline ExternalFunction<BOOL(WINAPI*)(HANDLE, LPBY_HANDLE_FILE_INFORMATION)> GetFileInformationByHandle{
+    Kernel32, "GetFileInformationByHandle"};
 inline ExternalFunction<BOOL(WINAPI*)(LPCWSTR)> DeleteFileW{Kernel32, "DeleteFileW"};
 // Declared twice, as the string form and the address form; each declaration binds on its own first call.
 inline ExternalFunction<DWORD(WINAPI*)(LPCWSTR)> GetFileAttributesW{Kernel32, "GetFileAttributesW"};

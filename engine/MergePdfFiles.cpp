@@ -10,8 +10,10 @@
 #include "ExternalDeclarations.h"
 #include "InitPdfium.h"
 #include "LoadFileBytes.h"
+#include "MergeOutput.h"
 #include "OutputWriteBlock.h"
 #include "PdfDocument.h"
+#include "SameFile.h"
 #include "runtime/CheckedArithmetic.h"
 #include "runtime/InputBox.h"
 #include "runtime/LastDllError.h"
@@ -23,6 +25,8 @@ namespace {
 
 constexpr int32_t SingleEntry = static_cast<int32_t>(E_INVALIDARG);
 constexpr int32_t NoPageMerged = static_cast<int32_t>(E_FAIL);
+constexpr int32_t OutputIsAnInput = ERROR_INVALID_PARAMETER;
+constexpr int32_t FileError = 2;  // PDFium's FPDF_ERR_FILE
 constexpr unsigned long NoIncremental = 2;
 
 // Opens the input's bytes with CurrentPassword; after a failed open, PDFium's reason goes to openError.
@@ -64,8 +68,12 @@ int32_t ImportAtEnd(FpdfDocument target, const PdfDocument& source, const InputF
     return pageCount;
 }
 
-// Saves the new document into OutputHandle; 0, or the code of the failure after its line.
-int32_t SaveMerged(FpdfDocument merged) {
+// Saves the new document into the output, through OutputHandle; 0, or the code of the failure after its line.
+int32_t SaveMerged(FpdfDocument merged, MergeOutput& output) {
+    if (const uint32_t code = output.BeginSave()) {
+        LogMessage(L"Error " + FpdfErrorName(FileError) + L" trying to save output file.");
+        return static_cast<int32_t>(code);
+    }
     FpdfFileWrite record{1, OutputWriteBlock};
     ResetOutputWriteFailure();
     const bool saved = declared::FPDF_SaveAsCopy(merged, &record, NoIncremental) != 0;
@@ -74,7 +82,6 @@ int32_t SaveMerged(FpdfDocument merged) {
     if (saved) {
         // PDFium saw no failure, so its last error is left over from an earlier call and says nothing; the
         // failure was the file's, and the write's own code is the one to report.
-        constexpr int32_t FileError = 2;
         LogMessage(L"Error " + FpdfErrorName(FileError) + L" trying to save output file.");
         return static_cast<int32_t>(failedWrite);
     }
@@ -102,16 +109,22 @@ int32_t MergePdfFiles(const std::wstring& outputPath, const InputTable& inputs, 
     const int32_t upperBound = static_cast<int32_t>(inputs.size() - 1);
     LogMessage(L"Merging " + MessageNumber(runtime::CheckedAdd(upperBound, 1)) + L" pdf files...");
 
-    // Created before any input is read, so a folder that cannot take it fails the call before any prompt.
-    const DWORD flags = FILE_FLAG_WRITE_THROUGH | (appendMode ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL);
-    OutputHandle = declared::CreateFileW(outputPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                         CREATE_ALWAYS, flags, nullptr);
-    if (OutputHandle == INVALID_HANDLE_VALUE) {
-        const auto code = static_cast<int32_t>(runtime::LastDllError());
+    // Opening the output would empty an input that it names before that input is read. An append's output is its
+    // own new temporary file, which no input can be.
+    if (!appendMode) {
+        if (const InputFile* same = InputAtPath(outputPath, inputs)) {
+            LogMessage(L"Error: The output file " + outputPath + L" is the input " + same->FileName +
+                       L"; nothing was written.");
+            return OutputIsAnInput;
+        }
+    }
+
+    MergeOutput output(outputPath, appendMode);
+    if (!output.IsOpen()) {
+        const auto code = static_cast<int32_t>(output.OpenError());
         LogMessage(L"Error creating output file: " + MessageNumber(code) + L", " + SystemErrorText(code));
         return code;
     }
-    DeclaredHandle output(OutputHandle);
     PdfDocument merged(declared::FPDF_CreateNewDocument());
 
     int32_t pageTotal = 0;
@@ -158,7 +171,8 @@ int32_t MergePdfFiles(const std::wstring& outputPath, const InputTable& inputs, 
 
     int32_t result = NoPageMerged;
     if (pageTotal != 0) {
-        result = SaveMerged(merged.Get());
+        result = SaveMerged(merged.Get(), output);
+        if (result == 0) output.Keep();
         if (result == 0 && !appendMode) {
             LogMessage(L"Successfully saved merged document (" + MessageNumber(pageTotal) + L" pages) to " +
                        outputPath);
