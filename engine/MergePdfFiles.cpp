@@ -70,6 +70,8 @@ int32_t ImportAtEnd(FpdfDocument target, const PdfDocument& source, const InputF
 
 // Saves the new document into the output, through OutputHandle; 0, or the code of the failure after its line.
 int32_t SaveMerged(FpdfDocument merged, MergeOutput& output) {
+    // A library without the save fails here, before an existing output loses its bytes to a save that cannot run.
+    declared::FPDF_SaveAsCopy.Bind();
     if (const uint32_t code = output.BeginSave()) {
         LogMessage(L"Error " + FpdfErrorName(FileError) + L" trying to save output file.");
         return static_cast<int32_t>(code);
