@@ -30,7 +30,7 @@ constexpr int32_t FileError = 2;  // PDFium's FPDF_ERR_FILE
 constexpr unsigned long NoIncremental = 2;
 
 // Opens the input's bytes with CurrentPassword; after a failed open, PDFium's reason goes to openError.
-FpdfDocument OpenWithCurrentPassword(const std::vector<uint8_t>& bytes, unsigned long& openError) {
+FpdfDocument OpenWithCurrentPassword(const InputBuffer& bytes, unsigned long& openError) {
     AnsiText password(CurrentPassword);
     FpdfDocument document =
         declared::FPDF_LoadMemDocument(bytes.data(), static_cast<int>(bytes.size()), password.Get());
@@ -130,12 +130,11 @@ int32_t MergePdfFiles(const std::wstring& outputPath, const InputTable& inputs, 
     PdfDocument merged(declared::FPDF_CreateNewDocument());
 
     int32_t pageTotal = 0;
-    std::vector<uint8_t> bytes;
+    // One buffer serves every input in turn: an input's bytes outlive its document, which PDFium reads from them,
+    // and are overwritten only by the next input's.
+    InputBuffer bytes;
     for (int32_t index = 0; index <= upperBound; ++index) {
         const InputFile& input = inputs[static_cast<size_t>(index)];
-        // Only one input is held at a time; its bytes outlive its document, which PDFium reads from them.
-        bytes.clear();
-        bytes.shrink_to_fit();
         const int32_t loaded = LoadFileBytes(input.FullPath, bytes);
         if (loaded != 0) {
             LogMessage(L"Failed to load " + input.FileName + L": " + MessageNumber(loaded) + L", " +
@@ -168,8 +167,7 @@ int32_t MergePdfFiles(const std::wstring& outputPath, const InputTable& inputs, 
     }
 
     // The last source is closed; its bytes need not sit in memory through the save.
-    bytes.clear();
-    bytes.shrink_to_fit();
+    bytes.Release();
 
     int32_t result = NoPageMerged;
     if (pageTotal != 0) {
