@@ -1,3 +1,4 @@
+// Also runs in the 32-bit tier.
 #include <gtest/gtest.h>
 
 #include <windows.h>
