@@ -6,8 +6,8 @@
 namespace engine {
 
 // The input that is the very file a path names, however either is written (case, slashes, relative or "..",
-// another link to it): the same volume and file index. Null when there is none, or when the path names no
-// file that can be looked at.
+// another link to it): the same volume and file index, or the same full path where a file has no index to
+// tell. Null when there is none.
 const InputFile* InputAtPath(const std::wstring& path, const InputTable& inputs);
 
 }  // namespace engine
