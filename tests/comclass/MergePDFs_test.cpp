@@ -315,4 +315,23 @@ TEST_F(MergePDFsTest, OneVariablePassedTwiceIsReadAfterTheListIsNormalised) {
     SysFreeString(out);
 }
 
+// An output written another way than the input it names must not empty that input: the call fails and every
+// file stays as it was.
+TEST_F(MergePDFsTest, AnOutputThatIsOneOfTheInputsLeavesEveryFileAsItWas) {
+    Com<_Fasciler> object = NewFasciler();
+    std::wstring forward = b_;
+    for (wchar_t& ch : forward)
+        if (ch == L'\\') ch = L'/';
+    BSTR list = SysAllocString((a_ + L"," + b_).c_str());
+    BSTR out = SysAllocString(forward.c_str());
+    VARIANT_BOOL merged = VARIANT_TRUE;
+    ASSERT_EQ(object->MergePDFs(&list, &out, nullptr, &merged), S_OK);
+    EXPECT_EQ(merged, VARIANT_FALSE);
+    EXPECT_EQ(engine::LastErrorText.Str(), L"Error: The output file " + forward + L" is the input b2.pdf; nothing was written.");
+    EXPECT_EQ(testing_support::PageTexts(a_), (std::vector<std::string>{"A1", "A2", "A3"}));
+    EXPECT_EQ(testing_support::PageTexts(b_), (std::vector<std::string>{"B1", "B2"}));
+    SysFreeString(list);
+    SysFreeString(out);
+}
+
 }  // namespace
