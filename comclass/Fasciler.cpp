@@ -7,6 +7,7 @@
 #include "MemberTypeInfo.h"
 #include "MergePDFs.h"
 #include "NullConnectionPointContainer.h"
+#include "StateTurn.h"
 #include "TevraFascilo.h"
 #include "about/AboutBox.h"
 #include "engine/ModuleState.h"
@@ -68,9 +69,10 @@ public:
                                         VARIANT_BOOL* merged) override {
         if (!csPdfFileNames || !merged) return E_POINTER;
         return AtComBoundary([&] {
-            // An optional argument given as a null pointer reads like a null string: empty.
-            const bool ok = comclass::MergePDFs(*csPdfFileNames, outputPdf ? *outputPdf : nullptr,
-                                                password ? *password : nullptr);
+            StateTurn turn(StateTurn::For::Merge);
+            // The optional arguments are read through their pointers when the merge comes to them: a caller may
+            // pass one variable for two parameters, whose string the list's normalisation replaces.
+            const bool ok = comclass::MergePDFs(*csPdfFileNames, outputPdf, password);
             *merged = ok ? VARIANT_TRUE : VARIANT_FALSE;
             return S_OK;
         });
@@ -78,6 +80,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetLastError(BSTR* lastMessage) override {
         if (!lastMessage) return E_POINTER;
         return AtComBoundary([&] {
+            StateTurn turn(StateTurn::For::Reading);
             *lastMessage = engine::LastErrorText.Copy();
             return S_OK;
         });
@@ -85,6 +88,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetLogs(BSTR* logs) override {
         if (!logs) return E_POINTER;
         return AtComBoundary([&] {
+            StateTurn turn(StateTurn::For::Reading);
             *logs = engine::LogText.Copy();
             return S_OK;
         });

@@ -43,7 +43,7 @@ std::vector<std::wstring> SplitAtCommas(std::wstring_view list) {
 
 }  // namespace
 
-bool MergePDFs(BSTR& csPdfFileNames, BSTR outputPdf, BSTR password) {
+bool MergePDFs(BSTR& csPdfFileNames, const BSTR* outputPdf, const BSTR* password) {
     engine::SetPromptLanguage(engine::GetUserLcid());
     engine::ResetLog();
 
@@ -55,8 +55,8 @@ bool MergePDFs(BSTR& csPdfFileNames, BSTR outputPdf, BSTR password) {
         return false;
     }
 
-    engine::CurrentPassword = runtime::Bstr::CopyOf(password);
-    const std::wstring outputPath(TextOf(outputPdf));
+    engine::CurrentPassword = runtime::Bstr::CopyOf(password ? *password : nullptr);
+    const std::wstring outputPath(TextOf(outputPdf ? *outputPdf : nullptr));
 
     if (CollectInputFiles(SplitAtCommas(list)) <= 1) {
         engine::LogMessage(TooFewInputs);

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <utility>
 #include <vector>
 
 #include "CallLog.h"
@@ -18,19 +19,43 @@ constexpr int32_t SingleEntry = static_cast<int32_t>(E_INVALIDARG);
 // The merge succeeded without the first file's own pages; replacing the file would lose them.
 constexpr int32_t FirstFileNotMerged = static_cast<int32_t>(E_FAIL);
 constexpr wchar_t TempPrefix[] = L"$VQ";
+// GetTempFileNameW adds a backslash, the prefix, four hex digits and ".tmp" to the folder, and the whole name
+// must fit a buffer of MAX_PATH characters with its NUL.
+constexpr size_t LongestTempFolder = MAX_PATH - 14;
 
 // Where the temporary file goes: the first file's folder, so that the final move stays on one volume and is a
 // rename. GetTempFileNameW needs a folder in every case, so a path without a backslash still gets one: the
-// part before its last forward slash, its drive for "X:name", or the current directory for a bare name.
+// part before its last forward slash, the drive's current folder for "X:name", or the current folder for a bare
+// name.
 runtime::Bstr TempFolderFor(const std::wstring& path) {
     runtime::Bstr folder = ParentFolder(path);
     if (!folder.IsNull()) return folder;
     const size_t slash = path.rfind(L'/');
     if (slash == 0) return runtime::Bstr(L"/");
     if (slash != std::wstring::npos) return runtime::Bstr(std::wstring_view(path).substr(0, slash));
-    if (path.size() >= 2 && path[1] == L':') return runtime::Bstr(std::wstring_view(path).substr(0, 2));
+    if (path.size() >= 2 && path[1] == L':') return runtime::Bstr(std::wstring(path, 0, 2) + L".");
     return runtime::Bstr(L".");
 }
+
+// The temporary file goes on every way out but the one where it becomes the first file.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::wstring path) : path_(std::move(path)) {}
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (path_.empty()) return;
+        try {
+            ForceDeleteFile(path_);
+        } catch (...) {
+        }
+    }
+    // It has become the first file.
+    void Release() noexcept { path_.clear(); }
+
+private:
+    std::wstring path_;
+};
 
 }  // namespace
 
@@ -41,44 +66,45 @@ int32_t AppendPdfs(const InputTable& inputs) {
     }
     const InputFile& first = inputs[0];
 
-    std::wstring nameBuffer(MAX_PATH, L'\0');
     runtime::Bstr folder = TempFolderFor(first.FullPath);
+    if (folder.View().size() > LongestTempFolder) {
+        LogMessage(L"Unable to append to " + first.FileName +
+                   L": the path of its folder is too long for a temporary file.");
+        return ERROR_FILENAME_EXCED_RANGE;
+    }
+    std::wstring nameBuffer(MAX_PATH, L'\0');
     // Creates the file empty and so reserves its name; a failure shows as an empty name, which the merge
     // then cannot create, logs and returns.
-    declared::GetTempFileNameW(folder.IsNull() ? nullptr : folder.Get(), TempPrefix, 0, nameBuffer.data());
+    const UINT made = declared::GetTempFileNameW(folder.IsNull() ? nullptr : folder.Get(), TempPrefix, 0,
+                                                 nameBuffer.data());
     const std::wstring tempName = TrimAtNull(nameBuffer);
+    // Only a name that Windows made is ours to remove again.
+    TemporaryFile temporary(made ? tempName : std::wstring());
     LogMessage(L"AppendPdfs::TempName=" + tempName);
 
     std::vector<int32_t> mergedPages;
     int32_t code = MergePdfFiles(tempName, inputs, true, &mergedPages);
-    if (code != 0) return code;  // the first file untouched; the hidden temporary file stays for inspection
+    if (code != 0) return code;  // the first file untouched
 
     if (mergedPages[0] == 0) {
-        ForceDeleteFile(tempName);
         LogMessage(L"Unable to append to " + first.FileName +
                    L": its own pages could not be merged, so it was left unchanged.");
         return FirstFileNotMerged;
     }
 
-    // Nothing touches the first file before the merged document is complete and closed.
-    code = ForceDeleteFile(first.FullPath);
-    if (code != 0) {
-        LogMessage(L"Unable to modify " + first.FileName + L", Error " + MessageNumber(code) + L": " +
-                   SystemErrorText(code));
-        ForceDeleteFile(tempName);
-        return code;
-    }
-
+    // The merged document is complete and closed. It takes the first file's place in one step, so that the
+    // first file is either replaced or left as it was; a read-only attribute would refuse the replacement.
+    ClearReadOnly(first.FullPath);
     const DWORD attributes = declared::GetFileAttributesW(tempName.c_str());
     declared::SetFileAttributesW(tempName.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
-
     if (!declared::MoveFileExW(tempName.c_str(), first.FullPath.c_str(),
                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         code = static_cast<int32_t>(runtime::LastDllError());
-        LogMessage(L"An error occured renaming the temp file; " + MessageNumber(code) + L": " + SystemErrorText(code) +
-                   L"\r\nMerged pdf can be recovered from " + tempName);
+        LogMessage(L"Unable to modify " + first.FileName + L", Error " + MessageNumber(code) + L": " +
+                   SystemErrorText(code));
         return code;
     }
+    temporary.Release();
     LogMessage(L"Successfully appended PDF.");
     declared::SHChangeNotify(SHCNE_UPDATEITEM, SHCNF_PATHW, first.FullPath.c_str(), nullptr);
     return 0;

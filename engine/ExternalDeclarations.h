@@ -28,6 +28,9 @@ inline ExternalFunction<DWORD(WINAPI*)(HANDLE, LPDWORD)> GetFileSize{Kernel32, "
 inline ExternalFunction<BOOL(WINAPI*)(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED)> ReadFile{Kernel32, "ReadFile"};
 inline ExternalFunction<BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED)> WriteFile{Kernel32, "WriteFile"};
 inline ExternalFunction<BOOL(WINAPI*)(HANDLE)> CloseHandle{Kernel32, "CloseHandle"};
+inline ExternalFunction<BOOL(WINAPI*)(HANDLE)> SetEndOfFile{Kernel32, "SetEndOfFile"};
+inline ExternalFunction<BOOL(WINAPI*)(HANDLE, LPBY_HANDLE_FILE_INFORMATION)> GetFileInformationByHandle{
+    Kernel32, "GetFileInformationByHandle"};
 inline ExternalFunction<BOOL(WINAPI*)(LPCWSTR)> DeleteFileW{Kernel32, "DeleteFileW"};
 // Declared twice on purpose, the string form for the unhide step and the address form for ClearReadOnly, as the
 // component has always had them: each binds on its own first call. Windows receives the same path either way.

@@ -41,6 +41,8 @@ public:
     }
 
     bool IsBound() const noexcept { return target_.load(std::memory_order_acquire) != nullptr; }
+    // Binds now, without a call, raising as a call would; for a caller that must know before it acts.
+    void Bind() const { Target(); }
 
 private:
     Fn Target() const {

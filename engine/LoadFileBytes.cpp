@@ -1,5 +1,6 @@
 #include "LoadFileBytes.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "CallLog.h"
@@ -15,14 +16,13 @@ namespace {
 // E_BOUNDS, which not every SDK's headers define.
 constexpr int32_t FileTooLarge = static_cast<int32_t>(0x8000000B);
 
-constexpr DWORD ReadWriteDataAccess = GENERIC_READ | GENERIC_WRITE | FILE_READ_DATA | FILE_WRITE_DATA;
-
 }  // namespace
 
-int32_t LoadFileBytes(const std::wstring& path, std::vector<uint8_t>& bytes) {
-    // Write access with read sharing only: an input that is read-only, or open elsewhere for writing, fails
-    // here rather than changing under PDFium's feet. A missing file is created, and then refused as empty.
-    HANDLE opened = declared::CreateFileW(path.c_str(), ReadWriteDataAccess, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+int32_t LoadFileBytes(const std::wstring& path, InputBuffer& bytes) {
+    // Reading is all the merge does with an input, so a file that may only be read (an attribute, a share, a
+    // medium) is merged too. Read sharing only: nobody may write the file while PDFium works on its bytes. A
+    // file that has gone since the existence test fails here rather than being made anew, empty.
+    HANDLE opened = declared::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                           FILE_FLAG_WRITE_THROUGH, nullptr);
     if (opened == INVALID_HANDLE_VALUE) {
         const auto code = static_cast<int32_t>(runtime::LastDllError());
@@ -46,20 +46,19 @@ int32_t LoadFileBytes(const std::wstring& path, std::vector<uint8_t>& bytes) {
     if (size == 0x80000000u) throw runtime::RuntimeError::FromHResult(DISP_E_OVERFLOW);
     if (size > 0x80000000u) throw runtime::RuntimeError::FromHResult(E_FAIL);
 
-    // The old content goes before the new array is taken, so only one input's bytes are ever held.
-    bytes.clear();
-    bytes.shrink_to_fit();
-    bytes.resize(size);
+    uint8_t* const target = bytes.Prepare(size);
 
     DWORD read = 0;
-    if (!declared::ReadFile(file.Get(), bytes.data(), size, &read, nullptr)) {
+    if (!declared::ReadFile(file.Get(), target, size, &read, nullptr)) {
         const auto code = static_cast<int32_t>(runtime::LastDllError());
         LogMessage(L"An error occured reading " + path + L", Req=" + MessageNumber(static_cast<int32_t>(size)) +
                    L", read=" + MessageNumber(static_cast<int32_t>(read)) + L", error=" + MessageNumber(code) + L", " +
                    SystemErrorText(code));
         return code;
     }
-    // A short read still counts: the bytes after it stay 0 and PDFium gets the whole size.
+    // A short read still counts: PDFium gets the whole size, and the bytes after those read are 0, not what an
+    // earlier input left in the buffer.
+    std::fill(target + read, target + size, uint8_t{0});
     return 0;
 }
 

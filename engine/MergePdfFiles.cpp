@@ -10,8 +10,10 @@
 #include "ExternalDeclarations.h"
 #include "InitPdfium.h"
 #include "LoadFileBytes.h"
+#include "MergeOutput.h"
 #include "OutputWriteBlock.h"
 #include "PdfDocument.h"
+#include "SameFile.h"
 #include "runtime/CheckedArithmetic.h"
 #include "runtime/InputBox.h"
 #include "runtime/LastDllError.h"
@@ -23,10 +25,12 @@ namespace {
 
 constexpr int32_t SingleEntry = static_cast<int32_t>(E_INVALIDARG);
 constexpr int32_t NoPageMerged = static_cast<int32_t>(E_FAIL);
+constexpr int32_t OutputIsAnInput = ERROR_INVALID_PARAMETER;
+constexpr int32_t FileError = 2;  // PDFium's FPDF_ERR_FILE
 constexpr unsigned long NoIncremental = 2;
 
 // Opens the input's bytes with CurrentPassword; after a failed open, PDFium's reason goes to openError.
-FpdfDocument OpenWithCurrentPassword(const std::vector<uint8_t>& bytes, unsigned long& openError) {
+FpdfDocument OpenWithCurrentPassword(const InputBuffer& bytes, unsigned long& openError) {
     AnsiText password(CurrentPassword);
     FpdfDocument document =
         declared::FPDF_LoadMemDocument(bytes.data(), static_cast<int>(bytes.size()), password.Get());
@@ -64,8 +68,14 @@ int32_t ImportAtEnd(FpdfDocument target, const PdfDocument& source, const InputF
     return pageCount;
 }
 
-// Saves the new document into OutputHandle; 0, or the code of the failure after its line.
-int32_t SaveMerged(FpdfDocument merged) {
+// Saves the new document into the output, through OutputHandle; 0, or the code of the failure after its line.
+int32_t SaveMerged(FpdfDocument merged, MergeOutput& output) {
+    // A library without the save fails here, before an existing output loses its bytes to a save that cannot run.
+    declared::FPDF_SaveAsCopy.Bind();
+    if (const uint32_t code = output.BeginSave()) {
+        LogMessage(L"Error " + FpdfErrorName(FileError) + L" trying to save output file.");
+        return static_cast<int32_t>(code);
+    }
     FpdfFileWrite record{1, OutputWriteBlock};
     ResetOutputWriteFailure();
     const bool saved = declared::FPDF_SaveAsCopy(merged, &record, NoIncremental) != 0;
@@ -74,7 +84,6 @@ int32_t SaveMerged(FpdfDocument merged) {
     if (saved) {
         // PDFium saw no failure, so its last error is left over from an earlier call and says nothing; the
         // failure was the file's, and the write's own code is the one to report.
-        constexpr int32_t FileError = 2;
         LogMessage(L"Error " + FpdfErrorName(FileError) + L" trying to save output file.");
         return static_cast<int32_t>(failedWrite);
     }
@@ -102,25 +111,30 @@ int32_t MergePdfFiles(const std::wstring& outputPath, const InputTable& inputs, 
     const int32_t upperBound = static_cast<int32_t>(inputs.size() - 1);
     LogMessage(L"Merging " + MessageNumber(runtime::CheckedAdd(upperBound, 1)) + L" pdf files...");
 
-    // Created before any input is read, so a folder that cannot take it fails the call before any prompt.
-    const DWORD flags = FILE_FLAG_WRITE_THROUGH | (appendMode ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL);
-    OutputHandle = declared::CreateFileW(outputPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                         CREATE_ALWAYS, flags, nullptr);
-    if (OutputHandle == INVALID_HANDLE_VALUE) {
-        const auto code = static_cast<int32_t>(runtime::LastDllError());
+    // Opening the output would empty an input that it names before that input is read. An append's output is its
+    // own new temporary file, which no input can be.
+    if (!appendMode) {
+        if (const InputFile* same = InputAtPath(outputPath, inputs)) {
+            LogMessage(L"Error: The output file " + outputPath + L" is the input " + same->FileName +
+                       L"; nothing was written.");
+            return OutputIsAnInput;
+        }
+    }
+
+    MergeOutput output(outputPath, appendMode);
+    if (!output.IsOpen()) {
+        const auto code = static_cast<int32_t>(output.OpenError());
         LogMessage(L"Error creating output file: " + MessageNumber(code) + L", " + SystemErrorText(code));
         return code;
     }
-    DeclaredHandle output(OutputHandle);
     PdfDocument merged(declared::FPDF_CreateNewDocument());
 
     int32_t pageTotal = 0;
-    std::vector<uint8_t> bytes;
+    // One buffer serves every input in turn: an input's bytes outlive its document, which PDFium reads from them,
+    // and are overwritten only by the next input's.
+    InputBuffer bytes;
     for (int32_t index = 0; index <= upperBound; ++index) {
         const InputFile& input = inputs[static_cast<size_t>(index)];
-        // Only one input is held at a time; its bytes outlive its document, which PDFium reads from them.
-        bytes.clear();
-        bytes.shrink_to_fit();
         const int32_t loaded = LoadFileBytes(input.FullPath, bytes);
         if (loaded != 0) {
             LogMessage(L"Failed to load " + input.FileName + L": " + MessageNumber(loaded) + L", " +
@@ -153,12 +167,12 @@ int32_t MergePdfFiles(const std::wstring& outputPath, const InputTable& inputs, 
     }
 
     // The last source is closed; its bytes need not sit in memory through the save.
-    bytes.clear();
-    bytes.shrink_to_fit();
+    bytes.Release();
 
     int32_t result = NoPageMerged;
     if (pageTotal != 0) {
-        result = SaveMerged(merged.Get());
+        result = SaveMerged(merged.Get(), output);
+        if (result == 0) output.Keep();
         if (result == 0 && !appendMode) {
             LogMessage(L"Successfully saved merged document (" + MessageNumber(pageTotal) + L" pages) to " +
                        outputPath);

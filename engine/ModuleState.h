@@ -1,6 +1,7 @@
 #pragma once
 // The merge component's process-wide state. Instances of the COM class hold no fields: every call of every
-// instance, on every thread, works on these variables. Nothing guards them; calls must not overlap.
+// instance, on every thread, works on these variables. The engine takes no lock: the COM methods that reach it
+// take turns across the process, so no two calls ever work on them at once.
 #include <windows.h>
 
 #include <optional>

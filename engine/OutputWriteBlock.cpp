@@ -21,7 +21,11 @@ int32_t __cdecl OutputWriteBlock(FpdfFileWrite* /*record*/, const void* data, un
     DWORD written = 0;
     try {
         const BOOL result = declared::WriteFile(OutputHandle, data, static_cast<DWORD>(size), &written, nullptr);
-        return result ? result : Failed(runtime::LastDllError());
+        if (!result) return Failed(runtime::LastDllError());
+        // WriteFile may store part of a block and still succeed (a volume or a file-size limit reached midway);
+        // its count is then the only sign, and Windows gives no code for it.
+        if (written < size) return Failed(ERROR_DISK_FULL);
+        return result;
     } catch (...) {
         // No exception may cross PDFium's frames. kernel32 always binds, so this cannot really happen; if it
         // did, the block counts as unwritten and PDFium's save fails, which the merge logs.

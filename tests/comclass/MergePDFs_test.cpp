@@ -1,3 +1,4 @@
+// Also runs in the 32-bit tier.
 // The merge entry and its input list: how the caller's list is normalised and split, which items become
 // inputs, how the file table evolves from call to call, and the early-bound method on real files.
 #include <gtest/gtest.h>
@@ -230,7 +231,7 @@ TEST_F(MergePDFsTest, FewerThanTwoInputsEndTheCallWithOneMessage) {
         BSTR list = SysAllocString(c.list.c_str());
         BSTR out = SysAllocString(output.c_str());
         BSTR password = SysAllocString(L"new");
-        EXPECT_FALSE(comclass::MergePDFs(list, out, password));
+        EXPECT_FALSE(comclass::MergePDFs(list, &out, &password));
         EXPECT_EQ(engine::LogText.Str(), std::wstring(TooFewInputs) + L"\r\n");
         EXPECT_EQ(engine::LastErrorText.Str(), TooFewInputs);
         EXPECT_EQ(engine::CurrentPassword.Str(), c.password);
@@ -276,6 +277,61 @@ TEST_F(MergePDFsTest, TheEarlyBoundMethodMergesIntoANewFileOrAppendsToTheFirst) 
     SysFreeString(out);
 
     EXPECT_EQ(object->MergePDFs(nullptr, nullptr, nullptr, &merged), E_POINTER);
+}
+
+// A caller may pass one string variable for two parameters (o.MergePDFs s, s). Each parameter is read through
+// its pointer at the step that uses it, so after the list is normalised both read the normalised list.
+TEST_F(MergePDFsTest, OneVariablePassedTwiceIsReadAfterTheListIsNormalised) {
+    fs::current_path(scratch_.path());
+    Com<_Fasciler> object = NewFasciler();
+    // Freed strings of one size go to a cache that hands them out again, oldest first. A few strings freed
+    // beforehand keep the caller's freed string from being handed straight back for the normalised list, so
+    // that a read of it after the free shows.
+    const auto fillStringCache = [] {
+        BSTR spare[4];
+        for (BSTR& s : spare) s = SysAllocString(L"0123456789abc");
+        for (BSTR s : spare) SysFreeString(s);
+    };
+    fillStringCache();
+
+    BSTR both = SysAllocString(L"a3.pdf|b2.pdf");
+    VARIANT_BOOL merged = VARIANT_FALSE;
+    ASSERT_EQ(object->MergePDFs(&both, &both, nullptr, &merged), S_OK);
+    EXPECT_EQ(std::wstring(both), L"a3.pdf,b2.pdf");
+    // The normalised list names a file of its own, which becomes the output.
+    EXPECT_EQ(merged, VARIANT_TRUE) << testing_support::Narrow(engine::LogText.Str());
+    EXPECT_EQ(engine::LastErrorText.Str(), L"Successfully saved merged document (5 pages) to a3.pdf,b2.pdf");
+    EXPECT_EQ(testing_support::PageTexts(scratch_ / L"a3.pdf,b2.pdf"),
+              (std::vector<std::string>{"A1", "A2", "A3", "B1", "B2"}));
+    SysFreeString(both);
+
+    BSTR list = SysAllocString(L"a3.pdf;c1.pdf");
+    BSTR out = SysAllocString(L"out.pdf");
+    fillStringCache();
+    ASSERT_EQ(object->MergePDFs(&list, &out, &list, &merged), S_OK);
+    EXPECT_EQ(merged, VARIANT_TRUE);
+    EXPECT_EQ(engine::CurrentPassword.Str(), L"a3.pdf,c1.pdf");
+    SysFreeString(list);
+    SysFreeString(out);
+}
+
+// An output written another way than the input it names must not empty that input: the call fails and every
+// file stays as it was.
+TEST_F(MergePDFsTest, AnOutputThatIsOneOfTheInputsLeavesEveryFileAsItWas) {
+    Com<_Fasciler> object = NewFasciler();
+    std::wstring forward = b_;
+    for (wchar_t& ch : forward)
+        if (ch == L'\\') ch = L'/';
+    BSTR list = SysAllocString((a_ + L"," + b_).c_str());
+    BSTR out = SysAllocString(forward.c_str());
+    VARIANT_BOOL merged = VARIANT_TRUE;
+    ASSERT_EQ(object->MergePDFs(&list, &out, nullptr, &merged), S_OK);
+    EXPECT_EQ(merged, VARIANT_FALSE);
+    EXPECT_EQ(engine::LastErrorText.Str(), L"Error: The output file " + forward + L" is the input b2.pdf; nothing was written.");
+    EXPECT_EQ(testing_support::PageTexts(a_), (std::vector<std::string>{"A1", "A2", "A3"}));
+    EXPECT_EQ(testing_support::PageTexts(b_), (std::vector<std::string>{"B1", "B2"}));
+    SysFreeString(list);
+    SysFreeString(out);
 }
 
 }  // namespace

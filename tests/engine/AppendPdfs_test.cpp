@@ -1,3 +1,4 @@
+// Also runs in the 32-bit tier.
 #include "engine/AppendPdfs.h"
 
 #include <gtest/gtest.h>
@@ -19,11 +20,15 @@ using testing_support::SystemText;
 using Strings = std::vector<std::string>;
 namespace fs = std::filesystem;
 
-// The "$VQ" temporary files in a folder.
+// The "$VQ" temporary files in a folder (also one named in the long "\\?\" form).
 std::vector<fs::path> TempFiles(const fs::path& folder) {
     std::vector<fs::path> found;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().wstring().starts_with(L"$VQ")) found.push_back(entry.path());
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((folder / L"$VQ*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return found;
+    do found.push_back(folder / entry.cFileName);
+    while (FindNextFileW(search, &entry));
+    FindClose(search);
     return found;
 }
 
@@ -73,57 +78,68 @@ TEST_F(AppendPdfsTest, ASingleEntryIsRefused) {
     EXPECT_TRUE(TempFiles(folder.path()).empty());
 }
 
-TEST_F(AppendPdfsTest, AFailedMergeLeavesTheFirstFileAndAHiddenEmptyTemporaryFile) {
+TEST_F(AppendPdfsTest, AFailedMergeLeavesTheFirstFileAndNoTemporaryFile) {
     fs::path empty = folder.Copy(L"nopages.pdf", L"empty.pdf");
     fs::path zero = folder.Copy(L"zero.pdf");
     const std::string before = Bytes(empty);
     engine::InputTable inputs{Input(empty), Input(zero)};
     EXPECT_EQ(engine::AppendPdfs(inputs), EFail);
     EXPECT_EQ(Bytes(empty), before);
-    auto temps = TempFiles(folder.path());
-    ASSERT_EQ(temps.size(), 1u);
-    EXPECT_EQ(temps[0].wstring(), LoggedTempName());
-    EXPECT_EQ(fs::file_size(temps[0]), 0u);
-    EXPECT_EQ((GetFileAttributesW(temps[0].c_str()) & FILE_ATTRIBUTE_HIDDEN) != 0, !engine_tests::UnderWine());
+    EXPECT_FALSE(fs::exists(LoggedTempName()));
+    EXPECT_TRUE(TempFiles(folder.path()).empty());
     EXPECT_EQ(engine::LastErrorText.Str(), L"Failed to load zero.pdf: 24, " + SystemText(24));
 }
 
-// Held open for reading by another program that shares reading and writing but not deleting: the merge can
-// read it, the delete cannot remove it.
-TEST_F(AppendPdfsTest, AFirstFileThatCannotBeDeletedStaysAndTheTemporaryFileGoes) {
-    const std::string before = Bytes(a);
-    engine_tests::HeldOpen held(a, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
-    ASSERT_TRUE(held.ok());
-    engine::InputTable inputs{Input(a), Input(b)};
-    EXPECT_EQ(engine::AppendPdfs(inputs), ERROR_SHARING_VIOLATION);
-    EXPECT_EQ(engine::LastErrorText.Str(), L"Unable to modify a.pdf, Error 32: " + SystemText(32));
-    EXPECT_EQ(Log().substr(Log().find(L"Successfully merged 2 pages from b.pdf")),
-              LogOf({L"Successfully merged 2 pages from b.pdf", L"Unable to modify a.pdf, Error 32: " + SystemText(32)}));
-    EXPECT_TRUE(TempFiles(folder.path()).empty());
-    EXPECT_EQ(Bytes(a), before);
+// The merged document replaces the first file in one step, or not at all: whatever keeps the first file from
+// being replaced (another program holding it, with or without delete sharing; a file that cannot be written),
+// it keeps its content and the temporary file goes.
+TEST_F(AppendPdfsTest, AFirstFileThatCannotBeReplacedKeepsItsContent) {
+    struct Case {
+        const char* name;
+        DWORD heldShare;  // another program holds it open for reading with this sharing; 0: not held
+        bool readOnly;
+    } cases[] = {
+        {"held open without delete sharing", FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+        {"held open with delete sharing", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false},
+        {"read-only", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::ResetLog();
+        const std::string before = Bytes(a);
+        std::unique_ptr<engine_tests::ReadOnlyFile> readOnly;
+        if (c.readOnly) {
+            readOnly = std::make_unique<engine_tests::ReadOnlyFile>(a);
+            ASSERT_TRUE(readOnly->ok());
+        }
+        std::unique_ptr<engine_tests::HeldOpen> held;
+        if (c.heldShare) {
+            held = std::make_unique<engine_tests::HeldOpen>(a, GENERIC_READ, c.heldShare);
+            ASSERT_TRUE(held->ok());
+        }
+        engine::InputTable inputs{Input(a), Input(b)};
+        const int32_t result = engine::AppendPdfs(inputs);
+        EXPECT_NE(result, 0);
+        const std::wstring failure =
+            L"Unable to modify a.pdf, Error " + std::to_wstring(result) + L": " + SystemText(result);
+        EXPECT_EQ(Log(), LogOf({L"AppendPdfs::TempName=" + LoggedTempName(), L"Merging 2 pdf files...",
+                                L"Successfully merged 3 pages from a.pdf", L"Successfully merged 2 pages from b.pdf",
+                                failure}));
+        held.reset();
+        readOnly.reset();
+        EXPECT_EQ(Bytes(a), before);
+        EXPECT_TRUE(TempFiles(folder.path()).empty());
+    }
 }
 
-// Another program holds the first file open with delete sharing: the delete succeeds but only marks the file,
-// whose name stays taken until that program lets go, so the move onto it is refused.
-TEST_F(AppendPdfsTest, AMoveThatFailsLeavesTheMergedDocumentUnderTheTemporaryName) {
-    std::wstring temp;
-    {
-        engine_tests::HeldOpen held(a, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-        ASSERT_TRUE(held.ok());
-        engine::InputTable inputs{Input(a), Input(b)};
-        EXPECT_EQ(engine::AppendPdfs(inputs), ERROR_ACCESS_DENIED);
-        temp = LoggedTempName();
-    }
-    const std::wstring message = L"An error occured renaming the temp file; 5: " + SystemText(5) +
-                                 L"\r\nMerged pdf can be recovered from " + temp;
-    EXPECT_EQ(engine::LastErrorText.Str(), message);
-    EXPECT_EQ(Log(), LogOf({L"AppendPdfs::TempName=" + temp, L"Merging 2 pdf files...",
-                            L"Successfully merged 3 pages from a.pdf", L"Successfully merged 2 pages from b.pdf",
-                            message}));
-    EXPECT_FALSE(fs::exists(a));
-    ASSERT_TRUE(fs::exists(temp));
-    EXPECT_EQ(GetFileAttributesW(temp.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
-    EXPECT_EQ(PageTexts(temp), (Strings{"A1", "A2", "A3", "B1", "B2"}));
+// A read-only first file is merged like any other; its attribute is cleared so that it can be replaced.
+TEST_F(AppendPdfsTest, AReadOnlyFirstFileIsAppendedTo) {
+    ASSERT_TRUE(SetFileAttributesW(a.c_str(), FILE_ATTRIBUTE_READONLY));
+    engine::InputTable inputs{Input(a), Input(b)};
+    EXPECT_EQ(engine::AppendPdfs(inputs), 0);
+    EXPECT_EQ(PageTexts(a), (Strings{"A1", "A2", "A3", "B1", "B2"}));
+    EXPECT_EQ(GetFileAttributesW(a.c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY), 0u);
+    EXPECT_TRUE(TempFiles(folder.path()).empty());
 }
 
 // When the first file's own pages did not make it into the merge, replacing it would lose them.
@@ -131,31 +147,26 @@ TEST_F(AppendPdfsTest, AFirstFileThatWasNotMergedIsLeftAsItIs) {
     struct Case {
         const char* name;
         std::wstring fixture;
-        bool readOnly;
-        bool lock;
+        bool heldForWriting;
     } cases[] = {
-        {"no pages", L"nopages.pdf", false, false},
-        {"read-only", L"a3.pdf", true, false},
-        {"held open without write sharing", L"a3.pdf", false, true},
+        {"no pages", L"nopages.pdf", false},
+        {"held open for writing by another program", L"a3.pdf", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         engine::ResetLog();
         fs::path first = folder.Copy(c.fixture, L"first.pdf");
         const std::string before = Bytes(first);
-        std::unique_ptr<engine_tests::ReadOnlyFile> readOnly;
-        if (c.readOnly) readOnly = std::make_unique<engine_tests::ReadOnlyFile>(first);
         std::unique_ptr<engine_tests::HeldOpen> held;
-        if (c.lock) held = std::make_unique<engine_tests::HeldOpen>(first, GENERIC_READ, FILE_SHARE_READ);
+        if (c.heldForWriting)
+            held = std::make_unique<engine_tests::HeldOpen>(first, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
         engine::InputTable inputs{Input(first), Input(b)};
         EXPECT_EQ(engine::AppendPdfs(inputs), EFail);
         EXPECT_EQ(engine::LastErrorText.Str(),
                   L"Unable to append to first.pdf: its own pages could not be merged, so it was left unchanged.");
-        EXPECT_EQ(Bytes(first), before);
-        EXPECT_EQ((GetFileAttributesW(first.c_str()) & FILE_ATTRIBUTE_READONLY) != 0, c.readOnly);
-        EXPECT_TRUE(TempFiles(folder.path()).empty());
         held.reset();
-        readOnly.reset();
+        EXPECT_EQ(Bytes(first), before);
+        EXPECT_TRUE(TempFiles(folder.path()).empty());
         fs::remove(first);
     }
 }
@@ -190,13 +201,15 @@ TEST_F(AppendPdfsTest, PathsWithoutABackslashKeepTheTemporaryFileBesideTheFirstF
     } cases[] = {
         {"bare name", L"a.pdf", L"b.pdf"},
         {"forward slashes", fs::path(a).generic_wstring(), fs::path(b).generic_wstring()},
+        // The drive's current folder, which is not its root here.
+        {"drive-relative", a.wstring().substr(0, 2) + L"a.pdf", L"b.pdf"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         engine::ResetLog();
         fs::remove(a);
         folder.Copy(L"a3.pdf", L"a.pdf");
-        engine::InputTable inputs{{c.first, c.first.substr(c.first.find_last_of(L"\\/") + 1), {}},
+        engine::InputTable inputs{{c.first, c.first.substr(c.first.find_last_of(L"\\/:") + 1), {}},
                                   {c.second, L"b.pdf", {}}};
         EXPECT_EQ(engine::AppendPdfs(inputs), 0);
         EXPECT_EQ(fs::absolute(LoggedTempName()).parent_path(), folder.path());
@@ -206,22 +219,79 @@ TEST_F(AppendPdfsTest, PathsWithoutABackslashKeepTheTemporaryFileBesideTheFirstF
     SetCurrentDirectoryW(previous);
 }
 
-// The save into the temporary file fails: the first file must survive untouched.
+// The save into the temporary file fails: the first file must survive untouched, and the temporary file goes.
+// A small document goes out in one block that cannot be written or is written only in part; one larger than
+// PDFium's write buffer makes PDFium itself report the failed save.
 TEST_F(AppendPdfsTest, AFailedSaveOnAFullDiskLeavesTheFirstFile) {
     engine_tests::FullDisk disk;
     if (!disk.ok()) GTEST_SKIP() << disk.error;
-    fs::path first = disk.Root() / L"first.pdf", second = disk.Root() / L"second.pdf";
+    struct Case {
+        const char* name;
+        int copies;  // of d4.pdf after the first file
+        unsigned room;
+    } cases[] = {
+        {"a small document, no room", 1, 0},
+        {"a small document, room for part of it", 6, 4096},
+        {"a document larger than the write buffer", 40, 0},
+    };
+    const fs::path first = disk.Root() / L"first.pdf";
     fs::copy_file(testing_support::Fixture(L"c1.pdf"), first);
-    fs::copy_file(testing_support::Fixture(L"b2.pdf"), second);
-    disk.Fill();
     const std::string before = Bytes(first);
-    engine::InputTable inputs{Input(first), Input(second)};
-    EXPECT_EQ(engine::AppendPdfs(inputs), ERROR_DISK_FULL);
-    EXPECT_EQ(engine::LastErrorText.Str(), L"Error FPDF_ERR_FILE trying to save output file.");
-    EXPECT_EQ(Bytes(first), before);
-    auto temps = TempFiles(disk.Root());
-    ASSERT_EQ(temps.size(), 1u);
-    EXPECT_EQ((GetFileAttributesW(temps[0].c_str()) & FILE_ATTRIBUTE_HIDDEN) != 0, !engine_tests::UnderWine());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::ResetLog();
+        disk.Fill(c.room);
+        engine::InputTable inputs{Input(first)};
+        for (int i = 0; i < c.copies; ++i) inputs.push_back(Input(testing_support::Fixture(L"d4.pdf")));
+        const int32_t result = engine::AppendPdfs(inputs);
+        EXPECT_NE(result, 0);
+        if (c.copies < 40) EXPECT_EQ(result, ERROR_DISK_FULL);
+        EXPECT_EQ(engine::LastErrorText.Str().substr(0, 6), L"Error ");
+        EXPECT_NE(engine::LastErrorText.Str().find(L" trying to save output file."), std::wstring::npos);
+        EXPECT_EQ(Bytes(first), before);
+        EXPECT_TRUE(TempFiles(disk.Root()).empty());
+    }
+}
+
+// GetTempFileNameW cannot take a folder longer than MAX_PATH - 14 characters: the temporary name would not fit
+// its buffer. Such an append is refused before anything is created.
+TEST_F(AppendPdfsTest, AFolderTooLongForATemporaryNameIsRefused) {
+    struct Case {
+        size_t folderLength;
+        bool refused;
+    } cases[] = {{MAX_PATH - 14, false}, {MAX_PATH - 13, true}, {325, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folderLength);
+        engine::ResetLog();
+        const std::wstring base = folder.path().wstring() + L"\\";
+        ASSERT_LT(base.size() + 1, c.folderLength);
+        // Components of at most 200 characters, each made in turn.
+        std::wstring deep = base.substr(0, base.size() - 1);
+        while (deep.size() < c.folderLength) {
+            deep += L"\\" + std::wstring(std::min<size_t>(200, c.folderLength - deep.size() - 1), L'f');
+            ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr));
+        }
+        ASSERT_EQ(deep.size(), c.folderLength);
+        const std::wstring longFirst = L"\\\\?\\" + deep + L"\\a.pdf";
+        ASSERT_TRUE(CopyFileW(a.c_str(), longFirst.c_str(), FALSE));
+        const std::string before = Bytes(longFirst);
+
+        engine::InputTable inputs{{deep + L"\\a.pdf", L"a.pdf", {}}, Input(b)};
+        const int32_t result = engine::AppendPdfs(inputs);
+        if (c.refused) {
+            EXPECT_EQ(result, ERROR_FILENAME_EXCED_RANGE);
+            EXPECT_EQ(Log(), LogOf({L"Unable to append to a.pdf: the path of its folder is too long for a temporary "
+                                    L"file."}));
+            EXPECT_EQ(Bytes(longFirst), before);
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(PageTexts(deep + L"\\a.pdf"), (Strings{"A1", "A2", "A3", "B1", "B2"}));
+        }
+        EXPECT_TRUE(TempFiles(L"\\\\?\\" + deep).empty());
+        DeleteFileW(longFirst.c_str());
+        for (; deep.size() > base.size(); deep.resize(deep.rfind(L'\\')))
+            RemoveDirectoryW((L"\\\\?\\" + deep).c_str());
+    }
 }
 
 }  // namespace

@@ -206,9 +206,12 @@ public:
 
     bool ok() const { return mounted_; }
     std::filesystem::path Root() const { return std::wstring(1, letter_) + L":\\"; }
-    // Takes the last free block; call after the files the test needs are in place.
-    void Fill() const {
-        testing_support::RunHost({"/bin/sh", "-c", "dd if=/dev/zero of='" + mountPoint_ + "/filler' bs=1k 2>/dev/null; true"});
+    // Takes the free blocks but `room` bytes (whole 4 KiB pages); call after the files the test needs are in
+    // place. A write larger than the room left then stores only part of its bytes.
+    void Fill(unsigned room = 0) const {
+        testing_support::RunHost({"/bin/sh", "-c",
+                                  "dd if=/dev/zero of='" + mountPoint_ + "/filler' bs=1k 2>/dev/null; truncate -s -" +
+                                      std::to_string(room) + " '" + mountPoint_ + "/filler'; true"});
     }
 
     std::string error;

@@ -1,3 +1,4 @@
+// Also runs in the 32-bit tier.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -5,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
 
 #include "engine/CallLog.h"
@@ -33,6 +35,17 @@ public:
 private:
     HANDLE handle_;
 };
+
+// A buffer that holds the given bytes, as an earlier input would have left it.
+engine::InputBuffer Holding(const std::vector<uint8_t>& content) {
+    engine::InputBuffer buffer;
+    std::copy(content.begin(), content.end(), buffer.Prepare(content.size()));
+    return buffer;
+}
+
+std::vector<uint8_t> Content(const engine::InputBuffer& buffer) {
+    return {buffer.data(), buffer.data() + buffer.size()};
+}
 
 std::vector<uint8_t> FileContent(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -64,13 +77,40 @@ std::wstring OpenFailureLine(const std::wstring& path, uint32_t code) {
 TEST(LoadFileBytes, ReadsTheWholeFileIntoAFreshArray) {
     ScratchFolder folder;
     const fs::path pdf = folder.Copy(L"a3.pdf");
-    std::vector<uint8_t> bytes(3, 0xAA);
+    engine::InputBuffer bytes = Holding({0xAA, 0xAA, 0xAA});
     engine::ResetLog();
 
     EXPECT_EQ(engine::LoadFileBytes(pdf.wstring(), bytes), 0);
-    EXPECT_EQ(bytes, FileContent(pdf));
+    EXPECT_EQ(Content(bytes), FileContent(pdf));
     EXPECT_EQ(engine::LogText.View(), L"");
     EXPECT_TRUE(NobodyHolds(pdf));
+}
+
+// One buffer serves the inputs of a call in turn: a smaller file reuses its allocation and leaves nothing of the
+// larger one in what the buffer holds, and a larger one grows it.
+TEST(LoadFileBytes, OneBufferServesInputsOfEverySize) {
+    ScratchFolder folder;
+    const fs::path larger = folder.Copy(L"d4.pdf"), smaller = folder.Copy(L"c1.pdf");
+    ASSERT_GT(fs::file_size(larger), fs::file_size(smaller));
+    engine::InputBuffer bytes;
+    ASSERT_EQ(engine::LoadFileBytes(larger.wstring(), bytes), 0);
+    const uint8_t* allocation = bytes.data();
+    const size_t capacity = bytes.capacity();
+
+    ASSERT_EQ(engine::LoadFileBytes(smaller.wstring(), bytes), 0);
+    EXPECT_EQ(Content(bytes), FileContent(smaller));
+    EXPECT_EQ(bytes.data(), allocation);
+    EXPECT_EQ(bytes.capacity(), capacity);
+
+    ASSERT_EQ(engine::LoadFileBytes(larger.wstring(), bytes), 0);
+    EXPECT_EQ(Content(bytes), FileContent(larger));
+    EXPECT_EQ(bytes.data(), allocation);
+
+    std::ofstream(folder / L"largest.pdf", std::ios::binary) << std::string(capacity + 1000, '%');
+    ASSERT_EQ(engine::LoadFileBytes((folder / L"largest.pdf").wstring(), bytes), 0);
+    EXPECT_EQ(bytes.size(), capacity + 1000);
+    EXPECT_GE(bytes.capacity(), capacity + 1000);
+    EXPECT_EQ(Content(bytes), FileContent(folder / L"largest.pdf"));
 }
 
 TEST(LoadFileBytes, ARelativePathIsResolvedAgainstTheCurrentFolder) {
@@ -78,57 +118,49 @@ TEST(LoadFileBytes, ARelativePathIsResolvedAgainstTheCurrentFolder) {
     folder.Copy(L"b2.pdf", L"relative.pdf");
     const fs::path previous = fs::current_path();
     fs::current_path(folder.path());
-    std::vector<uint8_t> bytes;
+    engine::InputBuffer bytes;
     const int32_t result = engine::LoadFileBytes(L"relative.pdf", bytes);
     fs::current_path(previous);
 
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(bytes, FileContent(folder / L"relative.pdf"));
+    EXPECT_EQ(Content(bytes), FileContent(folder / L"relative.pdf"));
 }
 
-TEST(LoadFileBytes, AnEmptyOrMissingFileIsRefusedAsZeroLengthAndLeftEmpty) {
+TEST(LoadFileBytes, AnEmptyFileIsRefusedAsZeroLength) {
     ScratchFolder folder;
     const fs::path empty = folder / L"empty.pdf";
     std::ofstream(empty).close();
-    // A file that vanished after the existence test is created anew by the open, then refused.
-    const fs::path missing = folder / L"missing.pdf";
+    engine::InputBuffer bytes = Holding({7});
+    engine::ResetLog();
+    EXPECT_EQ(engine::LoadFileBytes(empty.wstring(), bytes), 24);
+    EXPECT_EQ(engine::LastErrorText.View(), L"Zero length file, can't load " + empty.wstring());
+    EXPECT_EQ(engine::LogText.View(), L"Zero length file, can't load " + empty.wstring() + L"\r\n");
+    EXPECT_EQ(Content(bytes), std::vector<uint8_t>{7}) << "the caller's array is untouched";
+    EXPECT_TRUE(NobodyHolds(empty));
+}
 
-    for (const fs::path& path : {empty, missing}) {
-        std::vector<uint8_t> bytes{7};
+// The loader only reads: a file that may be read but not written loads, and the loader lets others read it
+// meanwhile.
+TEST(LoadFileBytes, AFileThatMayOnlyBeReadLoads) {
+    ScratchFolder folder;
+    const fs::path readOnlyPdf = folder.Copy(L"a3.pdf", L"readonly.pdf");
+    testing_support::ReadOnlyFile readOnly(readOnlyPdf);
+    ASSERT_TRUE(readOnly.ok());
+    const fs::path heldPdf = folder.Copy(L"b2.pdf", L"held.pdf");
+    OwnedHandle reader(CreateFileW(heldPdf.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(reader.get(), INVALID_HANDLE_VALUE);
+
+    for (const fs::path& pdf : {readOnlyPdf, heldPdf}) {
+        engine::InputBuffer bytes = Holding({7});
         engine::ResetLog();
-        EXPECT_EQ(engine::LoadFileBytes(path.wstring(), bytes), 24) << path;
-        EXPECT_EQ(engine::LastErrorText.View(), L"Zero length file, can't load " + path.wstring());
-        EXPECT_EQ(engine::LogText.View(), L"Zero length file, can't load " + path.wstring() + L"\r\n");
-        EXPECT_EQ(bytes, std::vector<uint8_t>{7}) << "the caller's array is untouched";
-        ASSERT_TRUE(fs::exists(path));
-        EXPECT_EQ(fs::file_size(path), 0u);
-        EXPECT_TRUE(NobodyHolds(path));
+        EXPECT_EQ(engine::LoadFileBytes(pdf.wstring(), bytes), 0) << pdf;
+        EXPECT_EQ(engine::LogText.View(), L"") << pdf;
+        EXPECT_EQ(Content(bytes), FileContent(pdf)) << pdf;
     }
 }
 
-TEST(LoadFileBytes, AReadOnlyFileFailsWithAccessDeniedAndLoadsOnceWritable) {
+TEST(LoadFileBytes, FilesThatCannotBeOpenedForReadingAreLoggedWithTheSystemsCode) {
     ScratchFolder folder;
-    const fs::path pdf = folder.Copy(L"a3.pdf", L"readonly.pdf");
-    testing_support::ReadOnlyFile readOnly(pdf);
-    ASSERT_TRUE(readOnly.ok());
-    std::vector<uint8_t> bytes{7};
-    engine::ResetLog();
-
-    EXPECT_EQ(engine::LoadFileBytes(pdf.wstring(), bytes), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(engine::LogText.View(), OpenFailureLine(pdf.wstring(), ERROR_ACCESS_DENIED) + L"\r\n");
-    EXPECT_EQ(bytes, std::vector<uint8_t>{7});
-
-    readOnly.MakeWritable();
-    EXPECT_EQ(engine::LoadFileBytes(pdf.wstring(), bytes), 0);
-    EXPECT_EQ(bytes, FileContent(pdf));
-}
-
-TEST(LoadFileBytes, FilesThatCannotBeOpenedForWritingAreLoggedWithTheSystemsCode) {
-    ScratchFolder folder;
-    const fs::path heldForReading = folder.Copy(L"a3.pdf", L"held-read.pdf");
-    OwnedHandle reader(CreateFileW(heldForReading.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                                   nullptr));
-    ASSERT_NE(reader.get(), INVALID_HANDLE_VALUE);
     const fs::path heldForWriting = folder.Copy(L"a3.pdf", L"held-write.pdf");
     OwnedHandle writer(CreateFileW(heldForWriting.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                    nullptr, OPEN_EXISTING, 0, nullptr));
@@ -138,18 +170,19 @@ TEST(LoadFileBytes, FilesThatCannotBeOpenedForWritingAreLoggedWithTheSystemsCode
         fs::path path;
         uint32_t code;
     } cases[] = {
-        {heldForReading, ERROR_SHARING_VIOLATION},  // held open without sharing write access
-        {heldForWriting, ERROR_SHARING_VIOLATION},  // held open for writing, although write access is shared
+        {heldForWriting, ERROR_SHARING_VIOLATION},  // nobody may write while it is read
+        {folder / L"missing.pdf", ERROR_FILE_NOT_FOUND},  // removed after the existence test: not made anew
         {folder / L"no such folder" / L"a.pdf", ERROR_PATH_NOT_FOUND},
         {folder.path(), ERROR_ACCESS_DENIED},  // a folder is no file
     };
     for (const auto& c : cases) {
-        std::vector<uint8_t> bytes{7};
+        engine::InputBuffer bytes = Holding({7});
         engine::ResetLog();
         EXPECT_EQ(engine::LoadFileBytes(c.path.wstring(), bytes), static_cast<int32_t>(c.code)) << c.path;
         EXPECT_EQ(engine::LogText.View(), OpenFailureLine(c.path.wstring(), c.code) + L"\r\n") << c.path;
-        EXPECT_EQ(bytes, std::vector<uint8_t>{7});
+        EXPECT_EQ(Content(bytes), std::vector<uint8_t>{7});
     }
+    EXPECT_FALSE(fs::exists(folder / L"missing.pdf"));
     EXPECT_FALSE(fs::exists(folder / L"no such folder"));
 }
 
@@ -173,7 +206,7 @@ TEST(LoadFileBytes, AFailedReadIsLoggedWithSizesAndTheSystemsCode) {
         if (ReadFile(probe.get(), &first, 1, &got, nullptr)) GTEST_SKIP() << "locked regions can be read here";
     }
 
-    std::vector<uint8_t> bytes;
+    engine::InputBuffer bytes;
     engine::ResetLog();
     const int32_t result = engine::LoadFileBytes(pdf.wstring(), bytes);
     EXPECT_EQ(result, ERROR_LOCK_VIOLATION);
@@ -198,7 +231,7 @@ TEST(LoadFileBytes, FilesOfTwoGigabytesOrMoreAreRefused) {
     for (const auto& c : cases) {
         const fs::path path = folder / (std::to_wstring(c.size) + L".pdf");
         ASSERT_NO_FATAL_FAILURE(MakeFileOfSize(path, c.size));
-        std::vector<uint8_t> bytes{7};
+        engine::InputBuffer bytes = Holding({7});
         engine::ResetLog();
         if (c.raised) {
             try {
@@ -213,7 +246,7 @@ TEST(LoadFileBytes, FilesOfTwoGigabytesOrMoreAreRefused) {
             EXPECT_EQ(engine::LoadFileBytes(path.wstring(), bytes), static_cast<int32_t>(0x8000000B)) << c.size;
             EXPECT_EQ(engine::LogText.View(), L"File too large, can't load " + path.wstring() + L"\r\n");
         }
-        EXPECT_EQ(bytes, std::vector<uint8_t>{7}) << c.size;
+        EXPECT_EQ(Content(bytes), std::vector<uint8_t>{7}) << c.size;
         EXPECT_TRUE(NobodyHolds(path)) << c.size;
         fs::remove(path);
     }

@@ -1,3 +1,4 @@
+// Also runs in the 32-bit tier.
 #include "engine/MergePdfFiles.h"
 
 #include <gtest/gtest.h>
@@ -76,12 +77,55 @@ TEST_F(MergePdfFilesTest, AppendModeWritesAHiddenFileWithoutTheSavedLine) {
     EXPECT_NE(GetFileAttributesW(out.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
 }
 
+// An existing output far larger than the new document: nothing of its old bytes may survive the save.
 TEST_F(MergePdfFilesTest, ReplacesAnExistingOutput) {
-    folder.Copy(L"d4.pdf", L"out.pdf");
-    engine::InputTable inputs{Input(Fixture(L"c1.pdf")), Input(Fixture(L"b2.pdf"))};
-    EXPECT_EQ(engine::MergePdfFiles(out.wstring(), inputs, true), 0);
-    EXPECT_EQ(PageTexts(out), (Strings{"C1", "B1", "B2"}));
-    EXPECT_EQ((GetFileAttributesW(out.c_str()) & FILE_ATTRIBUTE_HIDDEN) != 0, !engine_tests::UnderWine());
+    for (bool appendMode : {false, true}) {
+        SCOPED_TRACE(appendMode ? "append mode" : "merge mode");
+        std::ofstream(out, std::ios::binary) << std::string(100000, 'x');
+        engine::InputTable inputs{Input(Fixture(L"c1.pdf")), Input(Fixture(L"b2.pdf"))};
+        EXPECT_EQ(engine::MergePdfFiles(out.wstring(), inputs, appendMode), 0);
+        EXPECT_EQ(PageTexts(out), (Strings{"C1", "B1", "B2"}));
+        EXPECT_TRUE(testing_support::QpdfCheck(out));
+        EXPECT_LT(fs::file_size(out), 10000u);
+        EXPECT_EQ(Bytes(out).find('x' + std::string(100, 'x')), std::string::npos);
+    }
+}
+
+// The output must never be one of the inputs, whichever way its path is written: creating it would empty the
+// input before it is read.
+TEST_F(MergePdfFilesTest, AnOutputThatNamesAnInputIsRefusedBeforeAnythingIsTouched) {
+    const fs::path a = folder.Copy(L"a3.pdf", L"a.pdf"), b = folder.Copy(L"b2.pdf", L"b.pdf");
+    const std::string aBefore = Bytes(a), bBefore = Bytes(b);
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder.path());
+    std::wstring upper = a.wstring();
+    for (wchar_t& ch : upper) ch = static_cast<wchar_t>(towupper(ch));
+    struct Case {
+        const char* name;
+        std::wstring output;
+        std::wstring input;  // the FileName the line names
+    } cases[] = {
+        {"the same path", a.wstring(), L"a.pdf"},
+        {"forward slashes", b.generic_wstring(), L"b.pdf"},
+        {"a relative path", L"a.pdf", L"a.pdf"},
+        {"a path through the parent folder", (folder / L".." / folder.path().filename() / L"b.pdf").wstring(), L"b.pdf"},
+        {"other case", upper, L"a.pdf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::ResetLog();
+        engine::InputTable inputs{Input(a), Input(b)};
+        std::vector<int32_t> merged;
+        EXPECT_EQ(engine::MergePdfFiles(c.output, inputs, false, &merged), ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(Log(), LogOf({L"Merging 2 pdf files...", L"Error: The output file " + c.output +
+                                                               L" is the input " + c.input +
+                                                               L"; nothing was written."}));
+        EXPECT_EQ(Bytes(a), aBefore);
+        EXPECT_EQ(Bytes(b), bBefore);
+        EXPECT_EQ(merged, (std::vector<int32_t>{0, 0}));
+    }
+    fs::current_path(previous);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
 }
 
 TEST_F(MergePdfFilesTest, RefusesASingleEntryBeforeCreatingAnything) {
@@ -117,23 +161,19 @@ TEST_F(MergePdfFilesTest, AnUnusableInputIsLoggedAndSkipped) {
              return std::vector<std::wstring>{L"Zero length file, can't load " + p.wstring(),
                                               L"Failed to load zero.pdf: 24, " + SystemText(24)};
          }},
-        {"read-only file", L"a3.pdf", L"",
-         [&readOnly](const fs::path& p) {
-             readOnly = std::make_unique<engine_tests::ReadOnlyFile>(p);
-             ASSERT_TRUE(readOnly->ok());
-         },
-         [](const fs::path& p) {
-             return std::vector<std::wstring>{L"Failed to open file " + p.wstring() + L", error=5, " + SystemText(5),
-                                              L"Failed to load a3.pdf: 5, " + SystemText(5)};
-         }},
-        {"held open for reading without write sharing", L"a3.pdf", L"",
+        {"held open for writing by another program", L"a3.pdf", L"",
          [&hold](const fs::path& p) {
-             hold = std::make_unique<engine_tests::HeldOpen>(p, GENERIC_READ, FILE_SHARE_READ);
+             hold = std::make_unique<engine_tests::HeldOpen>(p, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
              ASSERT_TRUE(hold->ok());
          },
          [](const fs::path& p) {
              return std::vector<std::wstring>{L"Failed to open file " + p.wstring() + L", error=32, " + SystemText(32),
                                               L"Failed to load a3.pdf: 32, " + SystemText(32)};
+         }},
+        {"removed after the existence test", L"a3.pdf", L"", [](const fs::path& p) { fs::remove(p); },
+         [](const fs::path& p) {
+             return std::vector<std::wstring>{L"Failed to open file " + p.wstring() + L", error=2, " + SystemText(2),
+                                              L"Failed to load a3.pdf: 2, " + SystemText(2)};
          }},
         {"no pages", L"nopages.pdf", L"", nullptr,
          [](const fs::path&) { return std::vector<std::wstring>{L"Error: No pages found in nopages.pdf:: skipping"}; }},
@@ -155,6 +195,45 @@ TEST_F(MergePdfFilesTest, AnUnusableInputIsLoggedAndSkipped) {
         EXPECT_EQ(PageTexts(out), (Strings{"B1", "B2"}));
         hold.reset();
         readOnly.reset();
+        if (std::string(c.name).starts_with("removed")) EXPECT_FALSE(fs::exists(input)) << "the open created it";
+        fs::remove(input);
+    }
+}
+
+// Reading is all the merge does with an input, so a file that may only be read is merged like any other.
+TEST_F(MergePdfFilesTest, InputsThatMayOnlyBeReadAreMerged) {
+    struct Case {
+        const char* name;
+        bool readOnly;
+        DWORD heldAccess, heldShare;  // another program's handle; no access: none
+    } cases[] = {
+        {"read-only attribute", true, 0, 0},
+        {"held open for reading without write sharing", false, GENERIC_READ, FILE_SHARE_READ},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::ResetLog();
+        fs::path input = folder.Copy(L"a3.pdf");
+        const std::string before = Bytes(input);
+        std::unique_ptr<engine_tests::ReadOnlyFile> readOnly;
+        if (c.readOnly) {
+            readOnly = std::make_unique<engine_tests::ReadOnlyFile>(input);
+            ASSERT_TRUE(readOnly->ok());
+        }
+        std::unique_ptr<engine_tests::HeldOpen> held;
+        if (c.heldAccess) {
+            held = std::make_unique<engine_tests::HeldOpen>(input, c.heldAccess, c.heldShare);
+            ASSERT_TRUE(held->ok());
+        }
+        engine::InputTable inputs{Input(input), Input(Fixture(L"b2.pdf"))};
+        EXPECT_EQ(engine::MergePdfFiles(out.wstring(), inputs, false), 0);
+        EXPECT_EQ(Log(), LogOf({L"Merging 2 pdf files...", L"Successfully merged 3 pages from a3.pdf",
+                                L"Successfully merged 2 pages from b2.pdf",
+                                L"Successfully saved merged document (5 pages) to " + out.wstring()}));
+        EXPECT_EQ(PageTexts(out), (Strings{"A1", "A2", "A3", "B1", "B2"}));
+        held.reset();
+        readOnly.reset();
+        EXPECT_EQ(Bytes(input), before);
         fs::remove(input);
     }
 }
@@ -183,12 +262,18 @@ TEST_F(MergePdfFilesTest, APageRangeImportsOnlyThosePagesAndCountsThem) {
     EXPECT_EQ(PageTexts(out), (Strings{"D1", "D3", "D4", "A2"}));
 }
 
-TEST_F(MergePdfFilesTest, WhenNothingMergesTheOutputStaysEmpty) {
+// A merge that fails before its save removes the output it created, and leaves an existing one as it was: its
+// bytes go only when the save begins.
+TEST_F(MergePdfFilesTest, WhenNothingMergesNoOutputIsLeftAndAnExistingOneIsKept) {
     engine::InputTable inputs{Input(Fixture(L"nopages.pdf")), Input(folder.Copy(L"zero.pdf"))};
     EXPECT_EQ(engine::MergePdfFiles(out.wstring(), inputs, false), EFail);
     EXPECT_EQ(engine::LastErrorText.Str(), L"Failed to load zero.pdf: 24, " + SystemText(24));
-    ASSERT_TRUE(fs::exists(out));
-    EXPECT_EQ(fs::file_size(out), 0u);
+    EXPECT_FALSE(fs::exists(out));
+
+    folder.Copy(L"d4.pdf", L"out.pdf");
+    const std::string before = Bytes(out);
+    EXPECT_EQ(engine::MergePdfFiles(out.wstring(), inputs, false), EFail);
+    EXPECT_EQ(Bytes(out), before);
 }
 
 TEST_F(MergePdfFilesTest, TheRightPasswordOpensProtectedInputsWithoutAPrompt) {
@@ -278,26 +363,35 @@ TEST_F(MergePdfFilesTest, AnErrorLeavingTheEngineClosesTheOutput) {
         EXPECT_EQ(error.value(), static_cast<int32_t>(DISP_E_OVERFLOW));
     }
     EXPECT_EQ(Log(), LogOf({L"Merging 3 pdf files...", L"Successfully merged 3 pages from a3.pdf"}));
-    // Only a closed output can be opened without sharing.
-    HANDLE exclusive = CreateFileW(out.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    EXPECT_NE(exclusive, INVALID_HANDLE_VALUE);
-    if (exclusive != INVALID_HANDLE_VALUE) CloseHandle(exclusive);
-    EXPECT_EQ(fs::file_size(out), 0u);
+    // The output this call created is closed and gone with the failed call.
+    EXPECT_FALSE(fs::exists(out));
 }
 
-// On a full disk WriteFile fails; a small document goes out in one block, and the save must not count as done.
+// A save that cannot store every byte is a failed save, whether WriteFile refuses a block (no room at all) or
+// stores only part of it and says so by its count (some room left); no partial document stays behind.
 TEST_F(MergePdfFilesTest, ASaveThatCannotWriteIsAFailure) {
     engine_tests::FullDisk disk;
     if (!disk.ok()) GTEST_SKIP() << disk.error;
-    fs::path full = disk.Root() / L"out.pdf";
-    disk.Fill();
-    engine::InputTable inputs{Input(Fixture(L"c1.pdf")), Input(Fixture(L"b2.pdf"))};
-    const int32_t result = engine::MergePdfFiles(full.wstring(), inputs, false);
-    EXPECT_EQ(result, ERROR_DISK_FULL);
-    const std::wstring log = Log();
-    EXPECT_EQ(log.substr(log.rfind(L"Successfully merged 2 pages from b2.pdf\r\n")),
-              LogOf({L"Successfully merged 2 pages from b2.pdf", L"Error FPDF_ERR_FILE trying to save output file."}));
-    EXPECT_EQ(fs::file_size(full), 0u);
+    struct Case {
+        const char* name;
+        unsigned room;
+    } cases[] = {{"no room", 0}, {"room for part of the document", 4096}};
+    const fs::path full = disk.Root() / L"out.pdf";
+    engine::InputTable inputs{Input(Fixture(L"d4.pdf")), Input(Fixture(L"a3.pdf")), Input(Fixture(L"b2.pdf")),
+                              Input(Fixture(L"d4.pdf")), Input(Fixture(L"a3.pdf")), Input(Fixture(L"c1.pdf"))};
+    // The document must be larger than the room left, or the write would not fall short.
+    ASSERT_EQ(engine::MergePdfFiles(out.wstring(), inputs, false), 0);
+    ASSERT_GT(fs::file_size(out), 4096u + 1024u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::ResetLog();
+        disk.Fill(c.room);
+        EXPECT_EQ(engine::MergePdfFiles(full.wstring(), inputs, false), ERROR_DISK_FULL);
+        const std::wstring log = Log();
+        EXPECT_EQ(log.substr(log.rfind(L"Successfully merged 1 pages from c1.pdf\r\n")),
+                  LogOf({L"Successfully merged 1 pages from c1.pdf", L"Error FPDF_ERR_FILE trying to save output file."}));
+        EXPECT_FALSE(fs::exists(full));
+    }
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "engine/CallLog.h"
 #include "engine/ExternalDeclarations.h"
 #include "engine/InitPdfium.h"
+#include "engine/MergePdfFiles.h"
 #include "engine/ModuleState.h"
 #include "runtime/LastDllError.h"
 #include "runtime/RuntimeError.h"
@@ -85,6 +88,39 @@ TEST(PdfiumBinding, AMissingFunctionFailsAtEachOfItsCallsOnly) {
         EXPECT_FALSE(declared::FPDF_SaveAsCopy.IsBound());
     }
     EXPECT_TRUE(declared::FPDF_CreateNewDocument.IsBound());
+}
+
+std::string FileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A real merge of two files with the stand-in library: everything binds but the save. The error leaves the
+// engine with the output closed; an output this call made is removed, an existing one keeps its bytes, since
+// the save never began. A second call fails in the same way.
+TEST(PdfiumBinding, AMergeWhoseSaveCannotBeBoundReleasesItsOutput) {
+    UseStandInLibrary();
+    testing_support::ScratchFolder folder;
+    const fs::path a = folder.Copy(L"a3.pdf"), b = folder.Copy(L"b2.pdf");
+    const fs::path created = folder / L"new.pdf", existing = folder.Copy(L"c1.pdf", L"existing.pdf");
+    const std::string existingBefore = FileText(existing);
+    engine::InputTable inputs{{a.wstring(), L"a3.pdf", {}}, {b.wstring(), L"b2.pdf", {}}};
+    for (const fs::path& out : {created, created, existing, existing}) {
+        SCOPED_TRACE(testing_support::Narrow(out.wstring()));
+        engine::CurrentPassword = runtime::Bstr(L"open");  // the stand-in opens any bytes with it
+        engine::ResetLog();
+        EXPECT_EQ(BindingFailure([&] { engine::MergePdfFiles(out.wstring(), inputs, false); }),
+                  L"Unable to find DLL entry point");
+        EXPECT_NE(engine::LogText.Str().find(L"pages from b2.pdf\r\n"), std::wstring::npos);
+        if (out == created) {
+            EXPECT_FALSE(fs::exists(out));
+        } else {
+            EXPECT_EQ(FileText(out), existingBefore);
+            EXPECT_TRUE(DeleteFileW(out.c_str())) << "the output is still open";
+            ASSERT_TRUE(CopyFileW(testing_support::Fixture(L"c1.pdf").c_str(), out.c_str(), FALSE));
+        }
+    }
+    EXPECT_EQ(FileText(a), FileText(testing_support::Fixture(L"a3.pdf")));
 }
 
 #if defined(__i386__) || defined(_M_IX86)
