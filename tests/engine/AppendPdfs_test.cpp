@@ -245,7 +245,9 @@ TEST_F(AppendPdfsTest, AFailedSaveOnAFullDiskLeavesTheFirstFile) {
         for (int i = 0; i < c.copies; ++i) inputs.push_back(Input(testing_support::Fixture(L"d4.pdf")));
         const int32_t result = engine::AppendPdfs(inputs);
         EXPECT_NE(result, 0);
-        if (c.copies < 40) EXPECT_EQ(result, ERROR_DISK_FULL);
+        if (c.copies < 40) {
+            EXPECT_EQ(result, ERROR_DISK_FULL);
+        }
         EXPECT_EQ(engine::LastErrorText.Str().substr(0, 6), L"Error ");
         EXPECT_NE(engine::LastErrorText.Str().find(L" trying to save output file."), std::wstring::npos);
         EXPECT_EQ(Bytes(first), before);

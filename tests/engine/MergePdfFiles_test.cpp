@@ -195,7 +195,9 @@ TEST_F(MergePdfFilesTest, AnUnusableInputIsLoggedAndSkipped) {
         EXPECT_EQ(PageTexts(out), (Strings{"B1", "B2"}));
         hold.reset();
         readOnly.reset();
-        if (std::string(c.name).starts_with("removed")) EXPECT_FALSE(fs::exists(input)) << "the open created it";
+        if (std::string(c.name).starts_with("removed")) {
+            EXPECT_FALSE(fs::exists(input)) << "the open created it";
+        }
         fs::remove(input);
     }
 }
