@@ -28,7 +28,7 @@ fasciler_binfmt_register() {
 }
 
 # Creates the prefix on first use: fonts that render "MS Shell Dlg", Wine-drawn captions without a window
-# manager, and for the 32-bit tier the 32-bit system DLLs in syswow64.
+# manager, and for the x86 build the 32-bit system DLLs in syswow64.
 fasciler_prefix_ready() {
   [ -f "$WINEPREFIX/.fasciler-ready" ] && return 0
   mkdir -p "$fasciler_build"

@@ -1,4 +1,3 @@
-// Also runs in the 32-bit tier.
 // A run-time error that leaves a method: the HRESULT the client gets, and what the thread's error record and
 // error object then report.
 #include <gtest/gtest.h>

@@ -1,4 +1,3 @@
-// Also runs in the 32-bit tier.
 // The instance's interfaces: its identity, the error-information interface, the connection-point container
 // that refuses everything, and the type information it describes itself with.
 #include <gtest/gtest.h>

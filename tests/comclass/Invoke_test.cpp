@@ -1,4 +1,3 @@
-// Also runs in the 32-bit tier.
 // Late binding by the class's own rules: name lookup, how arguments bind to parameters, how each kind of
 // argument reaches a string parameter passed by reference, and what the caller gets back.
 #include <gtest/gtest.h>
