@@ -6,8 +6,10 @@ fasciler_cache=${FASCILER_CACHE:-$HOME/.cache/fasciler}
 fasciler_session=$fasciler_build/wine-session
 export WINEPREFIX=$fasciler_build/wineprefix
 export WINEDEBUG=${WINEDEBUG:--all}
-# No Mono or Gecko installers on first start: the project needs neither.
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# No Mono or Gecko installers on first start: the project needs neither. No debugger either: a program that
+# crashes ends at once with its exception code instead of waiting (under emulation, until the test's timeout)
+# for winedbg.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=}
 export WINEARCH=win64
 wine64=/usr/lib/wine/wine64
 wine32=/usr/lib/wine/wine
