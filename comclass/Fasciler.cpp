@@ -44,15 +44,16 @@ public:
 
     // IDispatch, served from the built-in member table.
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
-        if (!count) return E_POINTER;
+        if (!count) return RefusedWithoutErrorInfo(E_POINTER);
         *count = 1;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
-        if (!info) return E_POINTER;
+        if (!info) return RefusedWithoutErrorInfo(E_POINTER);
         *info = nullptr;
-        if (index != 0) return E_UNEXPECTED;
-        return CreateMemberTypeInfo(info);
+        if (index != 0) return RefusedWithoutErrorInfo(E_UNEXPECTED);
+        const HRESULT hr = CreateMemberTypeInfo(info);
+        return FAILED(hr) ? RefusedWithoutErrorInfo(hr) : hr;
     }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
         return comclass::GetIDsOfNames(names, count, ids);
@@ -65,8 +66,9 @@ public:
     // _Fasciler
     HRESULT STDMETHODCALLTYPE MergePDFs(BSTR* csPdfFileNames, BSTR* outputPdf, BSTR* password,
                                         VARIANT_BOOL* merged) override {
-        if (!csPdfFileNames || !merged) return E_POINTER;
         return AtComBoundary([&] {
+            RequirePointer(csPdfFileNames);
+            RequirePointer(merged);
             // An optional argument given as a null pointer reads like a null string: empty.
             const bool ok = comclass::MergePDFs(*csPdfFileNames, outputPdf ? *outputPdf : nullptr,
                                                 password ? *password : nullptr);
@@ -75,15 +77,15 @@ public:
         });
     }
     HRESULT STDMETHODCALLTYPE GetLastError(BSTR* lastMessage) override {
-        if (!lastMessage) return E_POINTER;
         return AtComBoundary([&] {
+            RequirePointer(lastMessage);
             *lastMessage = engine::LastErrorText.Copy();
             return S_OK;
         });
     }
     HRESULT STDMETHODCALLTYPE GetLogs(BSTR* logs) override {
-        if (!logs) return E_POINTER;
         return AtComBoundary([&] {
+            RequirePointer(logs);
             *logs = engine::LogText.Copy();
             return S_OK;
         });
