@@ -4,6 +4,7 @@
 
 #include "ThreadErrorRecord.h"
 #include "runtime/CaughtError.h"
+#include "runtime/RuntimeError.h"
 
 namespace comclass {
 
@@ -21,6 +22,19 @@ HRESULT AtComBoundary(Body&& body) noexcept {
             return E_OUTOFMEMORY;
         }
     }
+}
+
+// For a method's pointer parameter: a null pointer fails the call with E_POINTER and error information of its
+// own, like any error raised in the method.
+inline void RequirePointer(const void* pointer) {
+    if (!pointer) throw runtime::RuntimeError::FromHResult(E_POINTER);
+}
+
+// A call refused before it does anything reports no error information: the thread's earlier error, still
+// registered with COM, must not pass for this call's.
+inline HRESULT RefusedWithoutErrorInfo(HRESULT hr) noexcept {
+    SetErrorInfo(0, nullptr);
+    return hr;
 }
 
 }  // namespace comclass

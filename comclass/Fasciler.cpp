@@ -46,15 +46,16 @@ public:
 
     // IDispatch, served from the built-in member table.
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
-        if (!count) return E_POINTER;
+        if (!count) return RefusedWithoutErrorInfo(E_POINTER);
         *count = 1;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
-        if (!info) return E_POINTER;
+        if (!info) return RefusedWithoutErrorInfo(E_POINTER);
         *info = nullptr;
-        if (index != 0) return E_UNEXPECTED;
-        return CreateMemberTypeInfo(info);
+        if (index != 0) return RefusedWithoutErrorInfo(E_UNEXPECTED);
+        const HRESULT hr = CreateMemberTypeInfo(info);
+        return FAILED(hr) ? RefusedWithoutErrorInfo(hr) : hr;
     }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
         return comclass::GetIDsOfNames(names, count, ids);
@@ -67,8 +68,9 @@ public:
     // _Fasciler
     HRESULT STDMETHODCALLTYPE MergePDFs(BSTR* csPdfFileNames, BSTR* outputPdf, BSTR* password,
                                         VARIANT_BOOL* merged) override {
-        if (!csPdfFileNames || !merged) return E_POINTER;
         return AtComBoundary([&] {
+            RequirePointer(csPdfFileNames);
+            RequirePointer(merged);
             StateTurn turn(StateTurn::For::Merge);
             // The optional arguments are read through their pointers when the merge comes to them: a caller may
             // pass one variable for two parameters, whose string the list's normalisation replaces.
@@ -78,16 +80,16 @@ public:
         });
     }
     HRESULT STDMETHODCALLTYPE GetLastError(BSTR* lastMessage) override {
-        if (!lastMessage) return E_POINTER;
         return AtComBoundary([&] {
+            RequirePointer(lastMessage);
             StateTurn turn(StateTurn::For::Reading);
             *lastMessage = engine::LastErrorText.Copy();
             return S_OK;
         });
     }
     HRESULT STDMETHODCALLTYPE GetLogs(BSTR* logs) override {
-        if (!logs) return E_POINTER;
         return AtComBoundary([&] {
+            RequirePointer(logs);
             StateTurn turn(StateTurn::For::Reading);
             *logs = engine::LogText.Copy();
             return S_OK;

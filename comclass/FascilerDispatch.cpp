@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "ComBoundary.h"
 #include "MemberTable.h"
 #include "ThreadErrorRecord.h"
 #include "runtime/Bstr.h"
@@ -50,10 +51,10 @@ void FillException(EXCEPINFO* exception, HRESULT hr) {
 }  // namespace
 
 HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, DISPID* ids) {
-    if (!names || !ids || count == 0) return E_INVALIDARG;
+    if (!names || !ids || count == 0) return RefusedWithoutErrorInfo(E_INVALIDARG);
     ids[0] = DISPID_UNKNOWN;
     const MemberEntry* member = FindMemberByName(names[0]);
-    if (!member) return DISP_E_UNKNOWNNAME;
+    if (!member) return RefusedWithoutErrorInfo(DISP_E_UNKNOWNNAME);
     ids[0] = member->Id;
     if (count == 1) return S_OK;
 
@@ -67,21 +68,22 @@ HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, DISPID* ids) {
         }
     }
     for (UINT i = 1; i < count; ++i)
-        if (ids[i] == DISPID_UNKNOWN) return DISP_E_UNKNOWNNAME;
+        if (ids[i] == DISPID_UNKNOWN) return RefusedWithoutErrorInfo(DISP_E_UNKNOWNNAME);
     return S_OK;
 }
 
 HRESULT Invoke(_Fasciler* self, DISPID id, WORD flags, DISPPARAMS* arguments, VARIANT* result,
                EXCEPINFO* exception) {
-    if (id == DISPID_UNKNOWN) return E_FAIL;
+    if (id == DISPID_UNKNOWN) return RefusedWithoutErrorInfo(E_FAIL);
     // Every member is a method; a property get of one calls it all the same.
-    if (flags != DISPATCH_METHOD && !(flags & DISPATCH_PROPERTYGET)) return DISP_E_MEMBERNOTFOUND;
+    if (flags != DISPATCH_METHOD && !(flags & DISPATCH_PROPERTYGET))
+        return RefusedWithoutErrorInfo(DISP_E_MEMBERNOTFOUND);
     const MemberEntry* member = FindMember(id);
-    if (!member) return DISP_E_MEMBERNOTFOUND;
+    if (!member) return RefusedWithoutErrorInfo(DISP_E_MEMBERNOTFOUND);
 
     DISPPARAMS none{};
     const DISPPARAMS& given = arguments ? *arguments : none;
-    if (given.cNamedArgs > given.cArgs) return DISP_E_BADPARAMCOUNT;
+    if (given.cNamedArgs > given.cArgs) return RefusedWithoutErrorInfo(DISP_E_BADPARAMCOUNT);
     const UINT positional = given.cArgs - given.cNamedArgs;
     const size_t parameterCount = member->Parameters.size();
 
@@ -92,11 +94,14 @@ HRESULT Invoke(_Fasciler* self, DISPID id, WORD flags, DISPPARAMS* arguments, VA
         for (UINT n = 0; n < given.cNamedArgs; ++n)
             if (given.rgdispidNamedArgs[n] == static_cast<DISPID>(p)) bound[p] = &given.rgvarg[n];
     for (size_t p = 0; p < parameterCount; ++p)
-        if (IsOmitted(bound[p]) && !member->Parameters[p].Optional) return DISP_E_PARAMNOTOPTIONAL;
-    if (positional > parameterCount) return DISP_E_BADPARAMCOUNT;
+        if (IsOmitted(bound[p]) && !member->Parameters[p].Optional)
+            return RefusedWithoutErrorInfo(DISP_E_PARAMNOTOPTIONAL);
+    // Only a member with parameters counts its arguments; one without takes none and ignores what it is given.
+    if (parameterCount > 0 && positional > parameterCount) return RefusedWithoutErrorInfo(DISP_E_BADPARAMCOUNT);
     for (UINT n = 0; n < given.cNamedArgs; ++n) {
         const DISPID named = given.rgdispidNamedArgs[n];
-        if (named < 0 || static_cast<size_t>(named) >= parameterCount) return DISP_E_UNKNOWNNAME;
+        if (named < 0 || static_cast<size_t>(named) >= parameterCount)
+            return RefusedWithoutErrorInfo(DISP_E_UNKNOWNNAME);
     }
 
     // Every parameter is a string by reference: the caller's own string when it passed one by reference,
@@ -109,14 +114,14 @@ HRESULT Invoke(_Fasciler* self, DISPID id, WORD flags, DISPPARAMS* arguments, VA
             const wchar_t* fallback = member->Parameters[p].Default ? member->Parameters[p].Default : L"";
             slots[p] = temporaries.Take(p, runtime::Bstr(fallback).Detach());
         } else if (V_VT(argument) & VT_BYREF) {
-            if (V_VT(argument) != (VT_BSTR | VT_BYREF)) return DISP_E_TYPEMISMATCH;
+            if (V_VT(argument) != (VT_BSTR | VT_BYREF)) return RefusedWithoutErrorInfo(DISP_E_TYPEMISMATCH);
             slots[p] = V_BSTRREF(argument);
         } else {
             VARIANT text;
             VariantInit(&text);
             if (FAILED(VariantChangeTypeEx(&text, const_cast<VARIANT*>(argument), LOCALE_USER_DEFAULT,
                                            VARIANT_ALPHABOOL, VT_BSTR)))
-                return DISP_E_TYPEMISMATCH;
+                return RefusedWithoutErrorInfo(DISP_E_TYPEMISMATCH);
             slots[p] = temporaries.Take(p, V_BSTR(&text));
         }
     }

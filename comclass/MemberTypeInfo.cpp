@@ -58,7 +58,9 @@ public:
         attr->cbSizeInstance = sizeof(void*);
         attr->typekind = TKIND_DISPATCH;
         attr->cFuncs = static_cast<WORD>(MemberTable().size());
-        attr->cImplTypes = 1;
+        // No base type is described (GetRefTypeOfImplType gives none), so none is counted: a browser that walks
+        // the bases would otherwise stop at the first.
+        attr->cImplTypes = 0;
         attr->cbSizeVft = 7 * sizeof(void*);
         attr->cbAlignment = alignof(void*);
         attr->wTypeFlags = TYPEFLAG_FHIDDEN | TYPEFLAG_FDUAL | TYPEFLAG_FNONEXTENSIBLE | TYPEFLAG_FDISPATCHABLE;

@@ -1,7 +1,10 @@
 #include "ThreadErrorRecord.h"
 
 #include <array>
+#include <new>
 #include <utility>
+
+#include "runtime/ReferenceCount.h"
 
 namespace comclass {
 
@@ -10,23 +13,23 @@ namespace {
 constexpr wchar_t ApplicationDefinedError[] = L"Application-defined or object-defined error";
 constexpr HRESULT RunTimeErrorBase = static_cast<HRESULT>(0x800A0000);
 
-// Reports the record of the thread it belongs to. One per thread, never reference-counted: COM may hold it
-// for as long as it likes, it reads the record at the moment a client asks.
+// Reports the record of the thread it belongs to, and holds that record. The thread keeps one reference and
+// gives it up when it ends; COM, and a client that took the object through GetErrorInfo, hold references of
+// their own that may outlast the thread, so the record lives as long as the last of them.
 class ThreadErrorObject final : public IErrorInfo {
 public:
-    explicit ThreadErrorObject(ErrorRecord& record) : record_(record) {}
-
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (!out) return E_POINTER;
         if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IErrorInfo)) {
             *out = static_cast<IErrorInfo*>(this);
+            AddRef();
             return S_OK;
         }
         *out = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return references_.Add(); }
+    ULONG STDMETHODCALLTYPE Release() override { return references_.Release(this); }
 
     HRESULT STDMETHODCALLTYPE GetGUID(GUID*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetSource(BSTR* out) override { return CopyOut(record_.Source, out); }
@@ -38,6 +41,8 @@ public:
         return S_OK;
     }
 
+    ErrorRecord& Record() noexcept { return record_; }
+
 private:
     static HRESULT CopyOut(const runtime::Bstr& text, BSTR* out) {
         if (!out) return E_POINTER;
@@ -47,17 +52,49 @@ private:
         return *out ? S_OK : E_OUTOFMEMORY;
     }
 
-    ErrorRecord& record_;
+    ErrorRecord record_;
+    runtime::ReferenceCount references_;
 };
 
-struct ThreadErrorState {
-    ErrorRecord record;
-    ThreadErrorObject object{record};
+// The slot that holds each thread's reference to its error object. Fiber-local storage, because its callback
+// runs when a thread ends, in a DLL and in a program alike; the slot is given back when the module goes, so
+// the callback never outlives the code it points into.
+class ThreadSlot {
+public:
+    ~ThreadSlot() {
+        if (index_ != FLS_OUT_OF_INDEXES) FlsFree(index_);
+    }
+
+    DWORD Index() {
+        if (!InitOnceExecuteOnce(&once_, &ThreadSlot::Allocate, this, nullptr) || index_ == FLS_OUT_OF_INDEXES)
+            throw std::bad_alloc();
+        return index_;
+    }
+
+private:
+    static BOOL CALLBACK Allocate(INIT_ONCE*, void* self, void**) {
+        static_cast<ThreadSlot*>(self)->index_ = FlsAlloc(&ThreadSlot::ThreadEnded);
+        return TRUE;
+    }
+    static void WINAPI ThreadEnded(void* object) {
+        if (object) static_cast<ThreadErrorObject*>(object)->Release();
+    }
+
+    INIT_ONCE once_ = INIT_ONCE_STATIC_INIT;
+    DWORD index_ = FLS_OUT_OF_INDEXES;
 };
 
-ThreadErrorState& ThisThread() {
-    thread_local ThreadErrorState state;
-    return state;
+ThreadSlot Slot;
+
+ThreadErrorObject& ThisThread() {
+    const DWORD index = Slot.Index();
+    if (auto* object = static_cast<ThreadErrorObject*>(FlsGetValue(index))) return *object;
+    auto* object = new ThreadErrorObject();
+    if (!FlsSetValue(index, object)) {
+        object->Release();
+        throw std::bad_alloc();
+    }
+    return *object;
 }
 
 // The system's message for an HRESULT in the user's language, without its closing line break; empty if none.
@@ -81,9 +118,9 @@ std::wstring TextOfNumber(int32_t number) {
 
 }  // namespace
 
-ErrorRecord& ThreadErrorRecord() { return ThisThread().record; }
+ErrorRecord& ThreadErrorRecord() { return ThisThread().Record(); }
 
-IErrorInfo* ThreadErrorInfo() { return &ThisThread().object; }
+IErrorInfo* ThreadErrorInfo() { return &ThisThread(); }
 
 std::wstring ErrorNumberText(int32_t number) {
     static constexpr std::array<std::pair<int32_t, const wchar_t*>, 11> texts = {{
@@ -132,7 +169,9 @@ HRESULT RaiseToClient(const runtime::RuntimeError& error) {
             if (description.empty()) description = TextOfNumber(fresh.Number);
             break;
         case runtime::RuntimeError::Kind::HResult:
-            result = error.value();
+            // An error raised with a success code (a Windows call that failed without leaving one) must still
+            // fail the call.
+            result = FAILED(error.value()) ? error.value() : E_FAIL;
             fresh.Number = ErrorNumberOfHResult(result);
             if (description.empty()) {
                 if (fresh.Number != result) {
@@ -148,6 +187,7 @@ HRESULT RaiseToClient(const runtime::RuntimeError& error) {
             fresh.Number = result;
             break;
     }
+    if (!FAILED(result)) result = E_FAIL;  // a number so large that the sum wraps into the success range
     fresh.Description = runtime::Bstr(description);
     ThreadErrorRecord() = std::move(fresh);
     SetErrorInfo(0, ThreadErrorInfo());

@@ -21,10 +21,12 @@ struct ErrorRecord {
     uint32_t HelpContext = 0;
 };
 
-// This thread's record; it keeps the last error until the next one is raised here.
+// This thread's record; it keeps the last error until the next one is raised here. Made at the first use on
+// a thread; std::bad_alloc when it cannot be.
 ErrorRecord& ThreadErrorRecord();
 
-// This thread's error object. Its AddRef and Release change nothing: it lives as long as the thread.
+// This thread's error object, which reports the record as it is when asked; the pointer is the thread's own
+// reference. The object counts its references and outlives the thread while COM or a client holds one.
 IErrorInfo* ThreadErrorInfo();
 
 // Fills this thread's record from the error, registers the thread's error object with SetErrorInfo and returns

@@ -9,6 +9,12 @@ namespace runtime {
 
 namespace {
 
+// The error of a window call that failed, from the code it left; E_FAIL when it left none, because
+// HRESULT_FROM_WIN32(0) is S_OK and would let the failure pass as a success.
+RuntimeError WindowCallError(DWORD code) {
+    return RuntimeError::FromHResult(code ? HRESULT_FROM_WIN32(code) : E_FAIL);
+}
+
 // Registered at the first load; unregistered when the module goes, because a class left behind by an
 // unloaded DLL would point at a window procedure that no longer exists.
 class FormWindowClass {
@@ -20,8 +26,10 @@ public:
         windowClass.hInstance = module_;
         windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         windowClass.lpszClassName = name_;
-        if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-            throw RuntimeError::FromHResult(HRESULT_FROM_WIN32(GetLastError()));
+        if (!RegisterClassExW(&windowClass)) {
+            const DWORD code = GetLastError();
+            if (code != ERROR_CLASS_ALREADY_EXISTS) throw WindowCallError(code);
+        }
     }
     ~FormWindowClass() { UnregisterClassW(name_, module_); }
     HMODULE Module() const noexcept { return module_; }
@@ -140,7 +148,7 @@ void Form::CreateControlWindows() {
         HWND child = CreateWindowExW(0, windowClass, design.text.c_str(), style, scale(design.left), scale(design.top),
                                      scale(design.width), scale(design.height), window_,
                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
-        if (!child) throw RuntimeError::FromHResult(HRESULT_FROM_WIN32(GetLastError()));
+        if (!child) throw WindowCallError(GetLastError());
         SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(makeFont(design.font)), FALSE);
         control->Attach(child);
     }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds both architectures and runs every test: first the 32-bit tier (the i686 product
-# under 32-bit Wine through qemu emulation, plus the native static checks), then the full suite on the x86_64
-# twin under wine64.
+# Sets up the machine, builds both architectures and runs the whole suite on each: first on the i686 product
+# (32-bit Wine through qemu emulation, plus the native static checks of the product), then on the x86_64 twin
+# under wine64. Each run goes to its end; the script fails when either failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -16,17 +16,16 @@ for arch in x86 x64; do
   cmake --build --preset $arch -j "$jobs" || exit 1
 done
 
-step "32-bit tier"
-ctest --preset x86 -j "$jobs"
-tier32=$?
+declare -A failed=()
+for arch in x86 x64; do
+  step "whole suite on $arch"
+  ctest --preset $arch -j "$jobs" || failed[$arch]=1
+done
 
-step "full suite on the x86_64 twin"
-ctest --preset x64 -j "$jobs"
-full=$?
-
-if [ $tier32 -ne 0 ]; then
-  # End with the summary of what failed in the 32-bit tier, so the last lines tell the whole story.
-  step "32-bit tier failures, once more"
-  ctest --preset x86 --rerun-failed
-fi
-[ $tier32 -eq 0 ] && [ $full -eq 0 ]
+# End with the summary of what failed, so the last lines tell the whole story.
+for arch in x86 x64; do
+  [ -n "${failed[$arch]:-}" ] || continue
+  step "$arch failures, once more"
+  ctest --preset $arch --rerun-failed
+done
+[ ${#failed[@]} -eq 0 ]

@@ -6,8 +6,10 @@ fasciler_cache=${FASCILER_CACHE:-$HOME/.cache/fasciler}
 fasciler_session=$fasciler_build/wine-session
 export WINEPREFIX=$fasciler_build/wineprefix
 export WINEDEBUG=${WINEDEBUG:--all}
-# No Mono or Gecko installers on first start: the project needs neither.
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# No Mono or Gecko installers on first start: the project needs neither. No debugger either: a program that
+# crashes ends at once with its exception code instead of waiting (under emulation, until the test's timeout)
+# for winedbg.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=}
 export WINEARCH=win64
 wine64=/usr/lib/wine/wine64
 wine32=/usr/lib/wine/wine
@@ -28,7 +30,7 @@ fasciler_binfmt_register() {
 }
 
 # Creates the prefix on first use: fonts that render "MS Shell Dlg", Wine-drawn captions without a window
-# manager, and for the 32-bit tier the 32-bit system DLLs in syswow64.
+# manager, and for the x86 build the 32-bit system DLLs in syswow64.
 fasciler_prefix_ready() {
   [ -f "$WINEPREFIX/.fasciler-ready" ] && return 0
   mkdir -p "$fasciler_build"

@@ -4,7 +4,7 @@
 set -u
 . "$(dirname "$0")/wine-env.sh" "$1" "$2"
 shift 2
-# The emulation first: a 32-bit-tier prefix made without it lacks the 32-bit classes (VBScript among them).
+# The emulation first: an x86 build's prefix made without it lacks the 32-bit classes (VBScript among them).
 if [ "$fasciler_arch" = x86 ]; then fasciler_binfmt_register || exit 125; fi
 fasciler_prefix_ready || exit 125
 if [ -z "${DISPLAY:-}" ] && [ -f "$fasciler_session/display" ]; then export DISPLAY=$(cat "$fasciler_session/display"); fi

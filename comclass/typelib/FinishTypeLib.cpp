@@ -1,7 +1,8 @@
 // Build-time tool: rewrites the type library that widl compiled from TevraFascilo.idl through ICreateTypeLib2,
 // type by type, and gives every parameter that carries its default value as custom data under
 // DefaultValueCarrier a real string default value, which widl refuses to write for a BSTR* parameter.
-// Runs under Wine at build time. Usage: FinishTypeLib <widl.tlb> <out.tlb> <win32|win64>
+// Runs under Wine at build time, built for the architecture of the DLL that embeds the library: the writer
+// lays the library out for the process it runs in. Usage: FinishTypeLib <widl.tlb> <out.tlb> <win32|win64>
 #include <windows.h>
 #include <oleauto.h>
 
@@ -176,6 +177,8 @@ private:
             Check(created->SetTypeFlags(attr->wTypeFlags), L"SetTypeFlags");
             CopyFunctions(info, created, attr->cFuncs);
         }
+        // The writer leaves every type 4-aligned; an interface is a pointer, aligned as one in this process.
+        if (attr->typekind != TKIND_COCLASS) Check(created->SetAlignment(alignof(void*)), L"SetAlignment");
         Check(created->LayOut(), L"LayOut");
     }
 

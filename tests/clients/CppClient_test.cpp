@@ -1,4 +1,3 @@
-// Also runs in the 32-bit tier.
 // A C++ client of the registered server: creation through COM by ProgID and class identifier, early-bound
 // calls through the vtable, and late-bound calls through IDispatch, on real files.
 #include <gtest/gtest.h>

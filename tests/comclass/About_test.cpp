@@ -37,9 +37,11 @@ bool Responds(HWND window) {
     return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored) != 0;
 }
 
-HRESULT InvokeAbout(IDispatch* dispatch, EXCEPINFO* exception, VARIANT* result = nullptr) {
+HRESULT InvokeAbout(IDispatch* dispatch, EXCEPINFO* exception, VARIANT* result = nullptr,
+                    DISPPARAMS* arguments = nullptr) {
     DISPPARAMS none{};
-    return dispatch->Invoke(AboutId, IID_NULL, 0, DISPATCH_METHOD, &none, result, exception, nullptr);
+    return dispatch->Invoke(AboutId, IID_NULL, 0, DISPATCH_METHOD, arguments ? arguments : &none, result, exception,
+                            nullptr);
 }
 
 // The two roads a client takes to About.
@@ -102,7 +104,8 @@ TEST_F(AboutTest, AboutShowsTheBoxWhichSurvivesALinkClickAndEndsWithClose) {
     EXPECT_FALSE(about::AboutMeInstance->IsLoaded());
 }
 
-TEST_F(AboutTest, ALaterAboutThroughInvokeShowsTheSameObjectAgain) {
+// About takes no parameter, so an argument given to it is ignored, as for every member without parameters.
+TEST_F(AboutTest, ALaterAboutThroughInvokeShowsTheSameObjectAgainAndIgnoresAnArgument) {
     ASSERT_TRUE(about::AboutMeInstance);
     about::AboutMe* first = about::AboutMeInstance.Get();
     HWND seen = nullptr;
@@ -118,7 +121,11 @@ TEST_F(AboutTest, ALaterAboutThroughInvokeShowsTheSameObjectAgain) {
     Com<_Fasciler> other = NewFasciler();
     Com<IDispatch> otherDispatch = other.As<IDispatch>(IID_IDispatch);
     EXCEPINFO exception{};
-    const HRESULT hr = InvokeAbout(otherDispatch.Get(), &exception);
+    VARIANT surplus;
+    V_VT(&surplus) = VT_I4;
+    V_I4(&surplus) = 1;
+    DISPPARAMS oneArgument{&surplus, nullptr, 1, 0};
+    const HRESULT hr = InvokeAbout(otherDispatch.Get(), &exception, nullptr, &oneArgument);
     watcher.Join();
 
     EXPECT_EQ(hr, S_OK);

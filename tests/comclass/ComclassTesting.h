@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <ocidl.h>
+
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -92,6 +94,16 @@ inline ErrorInfoSeen TakeErrorInfo() {
     seen.source = source.Str();
     seen.sourceNull = source.IsNull();
     return seen;
+}
+
+// Leaves a real error of the class on the thread, unrelated to whatever the test calls next: a connection
+// point container refuses FindConnectionPoint with "Object doesn't support this action".
+constexpr wchar_t UnrelatedErrorText[] = L"Object doesn't support this action";
+inline void LeaveAnUnrelatedError() {
+    Com<_Fasciler> object = NewFasciler();
+    Com<IConnectionPointContainer> container = object.As<IConnectionPointContainer>(IID_IConnectionPointContainer);
+    IConnectionPoint* point = nullptr;
+    EXPECT_FALSE(SUCCEEDED(container->FindConnectionPoint(IID_IDispatch, &point)));
 }
 
 }  // namespace comclass_tests

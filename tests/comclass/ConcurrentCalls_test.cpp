@@ -1,4 +1,3 @@
-// Also runs in the 32-bit tier.
 // MergePDFs, GetLogs and GetLastError work on state that every instance shares: calls from several threads and
 // apartments take turns, and a merge entered again on its own thread (from the password prompt's message loop)
 // is refused at once while the reading methods answer there.

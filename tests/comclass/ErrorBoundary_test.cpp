@@ -1,4 +1,3 @@
-// Also runs in the 32-bit tier.
 // A run-time error that leaves a method: the HRESULT the client gets, and what the thread's error record and
 // error object then report.
 #include <gtest/gtest.h>
@@ -86,6 +85,18 @@ TEST(ErrorBoundary, AnHResultWithoutANumberIsDescribedByTheSystemMessage) {
     EXPECT_EQ(TakeErrorInfo().description, L"Application-defined or object-defined error");
 }
 
+// Windows calls that fail without leaving a code give HRESULT_FROM_WIN32(0), which is S_OK: an error raised
+// with it, or with any other success code, must still fail the call.
+TEST(ErrorBoundary, AnErrorRaisedWithASuccessCodeFailsTheCall) {
+    for (const HRESULT success : {S_OK, S_FALSE, HRESULT_FROM_WIN32(ERROR_SUCCESS)}) {
+        SCOPED_TRACE(success);
+        SetErrorInfo(0, nullptr);
+        EXPECT_EQ(comclass::AtComBoundary([&]() -> HRESULT { throw RuntimeError::FromHResult(success); }), E_FAIL);
+        EXPECT_EQ(comclass::ThreadErrorRecord().Number, static_cast<int32_t>(E_FAIL));
+        EXPECT_TRUE(TakeErrorInfo().present);
+    }
+}
+
 TEST(ErrorBoundary, MemoryExhaustionPassesAsOutOfMemory) {
     const HRESULT hr = comclass::AtComBoundary([]() -> HRESULT { throw std::bad_alloc(); });
     EXPECT_EQ(static_cast<uint32_t>(hr), 0x8007000Eu);
@@ -116,12 +127,34 @@ TEST(ErrorBoundary, TheErrorObjectReadsTheRecordWhenAsked) {
     EXPECT_EQ(info->GetHelpContext(&context), S_OK);
     EXPECT_EQ(context, 0u);
     EXPECT_EQ(info->GetGUID(&guid), E_NOTIMPL);
-    // It is never freed: counting does nothing.
-    info->Release();
+    // A client's reference, taken and given back, leaves the thread's own.
+    info->AddRef();
     info->Release();
     runtime::Bstr again;
     EXPECT_EQ(info->GetDescription(again.Put()), S_OK);
     EXPECT_EQ(again.Str(), L"Invalid use of Null");
+}
+
+// A client may keep the error object it took after the thread that raised the error has ended, and COM releases
+// what it still holds of an ended thread's error whenever it likes.
+TEST(ErrorBoundary, TheErrorObjectOutlivesTheThreadThatRaisedIt) {
+    IErrorInfo* kept = nullptr;
+    std::thread raising([&] {
+        comclass::AtComBoundary([]() -> HRESULT { throw RuntimeError::FromNumber(94); });
+        GetErrorInfo(0, &kept);
+    });
+    raising.join();
+    // Threads that come and go meanwhile, leaving their errors with COM, reuse whatever memory was freed.
+    for (int i = 0; i < 8; ++i) {
+        std::thread([] {
+            comclass::AtComBoundary([]() -> HRESULT { throw RuntimeError::FromNumber(5, std::wstring(40, L'x')); });
+        }).join();
+    }
+    ASSERT_NE(kept, nullptr);
+    runtime::Bstr description;
+    EXPECT_EQ(kept->GetDescription(description.Put()), S_OK);
+    EXPECT_EQ(description.Str(), L"Invalid use of Null");
+    kept->Release();
 }
 
 TEST(ErrorBoundary, AnErrorOnOneThreadLeavesAnotherThreadsRecordAsItWas) {

@@ -1,14 +1,16 @@
-// Also runs in the 32-bit tier.
 // The instance's interfaces: its identity, the error-information interface, the connection-point container
 // that refuses everything, and the type information it describes itself with.
 #include <gtest/gtest.h>
 
 #include <ocidl.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "ComclassTesting.h"
 #include "comclass/MemberTable.h"
+#include "comclass/ThreadErrorRecord.h"
 #include "engine/ModuleState.h"
 
 using namespace comclass_tests;
@@ -121,6 +123,53 @@ TEST(FascilerObject, GivesOneTypeInformationObjectThatNamesTheClassAndItsMembers
     EXPECT_EQ(info->QueryInterface(IID_IDispatch, &out), E_NOINTERFACE);
     ITypeComp* comp = nullptr;
     EXPECT_EQ(info->GetTypeComp(&comp), E_NOTIMPL);
+}
+
+// Browsers of type information walk the base interfaces a type names; each one it names must be given.
+TEST(FascilerObject, TheTypeInformationGivesEveryBaseItCounts) {
+    Com<_Fasciler> object = NewFasciler();
+    Com<ITypeInfo> info;
+    ASSERT_EQ(object->GetTypeInfo(0, 0, info.Put()), S_OK);
+    TYPEATTR* attr = nullptr;
+    ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+    const WORD bases = attr->cImplTypes;
+    info->ReleaseTypeAttr(attr);
+    for (UINT i = 0; i < bases; ++i) {
+        SCOPED_TRACE(i);
+        HREFTYPE reference = 0;
+        ASSERT_EQ(info->GetRefTypeOfImplType(i, &reference), S_OK);
+        Com<ITypeInfo> base;
+        EXPECT_EQ(info->GetRefTypeInfo(reference, base.Put()), S_OK);
+    }
+}
+
+// A client may fetch error information after any failed call (the object supports it for every interface): it
+// must find the call's own, or none, never what an earlier unrelated error left on the thread.
+TEST(FascilerObject, ACallRefusedForANullPointerCarriesNoOtherErrorsInformation) {
+    Com<_Fasciler> object = NewFasciler();
+    BSTR list = SysAllocString(L"a,b");
+    VARIANT_BOOL merged = VARIANT_FALSE;
+    struct Case {
+        const char* name;
+        std::function<HRESULT()> call;
+    };
+    const std::vector<Case> cases = {
+        {"MergePDFs without a list", [&] { return object->MergePDFs(nullptr, nullptr, nullptr, &merged); }},
+        {"MergePDFs without a result", [&] { return object->MergePDFs(&list, nullptr, nullptr, nullptr); }},
+        {"GetLastError without a result", [&] { return object->GetLastError(nullptr); }},
+        {"GetLogs without a result", [&] { return object->GetLogs(nullptr); }},
+        {"GetTypeInfoCount without a count", [&] { return object->GetTypeInfoCount(nullptr); }},
+        {"GetTypeInfo without a result", [&] { return object->GetTypeInfo(0, 0, nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LeaveAnUnrelatedError();
+        EXPECT_EQ(c.call(), E_POINTER);
+        const ErrorInfoSeen seen = TakeErrorInfo();
+        EXPECT_NE(seen.description, UnrelatedErrorText);
+        if (seen.present) EXPECT_EQ(comclass::ThreadErrorRecord().Number, static_cast<int32_t>(E_POINTER));
+    }
+    SysFreeString(list);
 }
 
 TEST(FascilerObject, InstancesShareTheCallStateAndOutliveNoneOfIt) {

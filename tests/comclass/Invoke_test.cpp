@@ -1,4 +1,3 @@
-// Also runs in the 32-bit tier.
 // Late binding by the class's own rules: name lookup, how arguments bind to parameters, how each kind of
 // argument reaches a string parameter passed by reference, and what the caller gets back.
 #include <gtest/gtest.h>
@@ -21,7 +20,7 @@ constexpr DISPID GetLogsId = 0x60030002;
 constexpr wchar_t TooFewInputs[] = L"Invalid command: Could not find two or more input files.";
 constexpr wchar_t Untouched[] = L"(log untouched)";
 
-enum class Kind { ByRefString, String, ByRefVariant, Integer, Boolean, Null, Missing };
+enum class Kind { ByRefString, NullStringReference, String, ByRefVariant, Integer, Boolean, Null, Missing };
 
 struct Arg {
     Kind kind;
@@ -76,6 +75,10 @@ private:
                 strings_[i] = SysAllocString(arg.text.c_str());
                 V_VT(&v) = VT_BSTR | VT_BYREF;
                 V_BSTRREF(&v) = &strings_[i];
+                break;
+            case Kind::NullStringReference:
+                V_VT(&v) = VT_BSTR | VT_BYREF;
+                V_BSTRREF(&v) = nullptr;
                 break;
             case Kind::String:
                 V_VT(&v) = VT_BSTR;
@@ -295,9 +298,75 @@ TEST_F(InvokeTest, UnknownMembersAndRequestsAreRefused) {
         EXPECT_EQ(dispatch_->Invoke(c.id, IID_NULL, 0, c.flags, &none, &result, nullptr, nullptr), c.expected);
         EXPECT_EQ(V_VT(&result), VT_EMPTY);
     }
-    Arguments extra({Value(L"surplus")}, {});
-    EXPECT_EQ(dispatch_->Invoke(GetLogsId, IID_NULL, 0, DISPATCH_METHOD, extra.Params(), nullptr, nullptr, nullptr),
-              DISP_E_BADPARAMCOUNT);
+}
+
+// Only MergePDFs counts its positional arguments; the members without parameters take none and ignore what they
+// are given, whatever its type.
+TEST_F(InvokeTest, MembersWithoutParametersIgnoreSurplusArguments) {
+    engine::LogText = runtime::Bstr(L"the log");
+    engine::LastErrorText = runtime::Bstr(L"the last line");
+    struct Case {
+        DISPID id;
+        std::vector<Arg> surplus;
+        std::wstring expected;
+    };
+    for (const Case& c : {Case{GetLogsId, {Value(L"surplus")}, L"the log"},
+                          Case{GetLastErrorId, {{Kind::ByRefVariant, L"x"}, {Kind::NullStringReference, L""}},
+                               L"the last line"}}) {
+        SCOPED_TRACE(c.id);
+        Arguments extra(c.surplus, {});
+        VARIANT result;
+        VariantInit(&result);
+        EXPECT_EQ(dispatch_->Invoke(c.id, IID_NULL, 0, DISPATCH_METHOD, extra.Params(), &result, nullptr, nullptr),
+                  S_OK);
+        ASSERT_EQ(V_VT(&result), VT_BSTR);
+        EXPECT_EQ(std::wstring(V_BSTR(&result)), c.expected);
+        VariantClear(&result);
+    }
+}
+
+// Every failed call carries its own error information or none: neither the exception information nor the
+// thread's error object may describe an earlier, unrelated error.
+TEST_F(InvokeTest, AFailedCallCarriesItsOwnErrorInformationOrNone) {
+    struct Case {
+        const char* name;
+        DISPID id;
+        std::vector<Arg> positional;
+        HRESULT expected;  // with an exception-information structure
+        HRESULT scode;     // the failure it reports, when it reports one
+    };
+    const std::vector<Case> cases = {
+        {"a null reference to the list", MergePDFsId, {{Kind::NullStringReference, L""}}, DISP_E_EXCEPTION, E_POINTER},
+        {"a reference to a variant", MergePDFsId, {{Kind::ByRefVariant, L"x,y"}}, DISP_E_TYPEMISMATCH, S_OK},
+        {"no list", MergePDFsId, {}, DISP_E_PARAMNOTOPTIONAL, S_OK},
+        {"too many arguments", MergePDFsId, {ByRef(L"x"), Value(L""), Value(L""), Value(L"")}, DISP_E_BADPARAMCOUNT,
+         S_OK},
+        {"no such member", 0x60030009, {}, DISP_E_MEMBERNOTFOUND, S_OK},
+        {"the unknown DISPID", DISPID_UNKNOWN, {}, E_FAIL, S_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool withExcepinfo : {true, false}) {
+            SCOPED_TRACE(withExcepinfo ? "with exception information" : "without exception information");
+            LeaveAnUnrelatedError();
+            Arguments arguments(c.positional, {});
+            EXCEPINFO exception{};
+            const HRESULT hr = dispatch_->Invoke(c.id, IID_NULL, 0, DISPATCH_METHOD, arguments.Params(), nullptr,
+                                                 withExcepinfo ? &exception : nullptr, nullptr);
+            EXPECT_EQ(hr, withExcepinfo || c.expected != DISP_E_EXCEPTION ? c.expected : c.scode);
+            if (hr == DISP_E_EXCEPTION) {
+                EXPECT_EQ(exception.scode, c.scode);
+                ASSERT_NE(exception.bstrDescription, nullptr);
+                EXPECT_NE(std::wstring(exception.bstrDescription), UnrelatedErrorText);
+            } else {
+                EXPECT_EQ(exception.bstrDescription, nullptr);
+            }
+            EXPECT_NE(TakeErrorInfo().description, UnrelatedErrorText);
+            SysFreeString(exception.bstrSource);
+            SysFreeString(exception.bstrDescription);
+            SysFreeString(exception.bstrHelpFile);
+        }
+    }
 }
 
 struct NamesCase {

@@ -1,4 +1,3 @@
-// Also runs in the 32-bit tier.
 // The merge entry and its input list: how the caller's list is normalised and split, which items become
 // inputs, how the file table evolves from call to call, and the early-bound method on real files.
 #include <gtest/gtest.h>

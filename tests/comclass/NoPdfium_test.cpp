@@ -1,4 +1,3 @@
-// Also runs in the 32-bit tier.
 // With no pdfium_x86.dll along the search order the merge cannot bind PDFium: the call fails with the
 // binding's HRESULT and description, early-bound and late-bound alike, and the log stays as far as it got.
 #include <gtest/gtest.h>

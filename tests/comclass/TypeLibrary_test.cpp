@@ -76,6 +76,30 @@ TEST_F(TypeLibraryTest, DescribesTheLibraryTheClassAndTheInterfaceInThatOrder) {
     EXPECT_EQ(vtableAttr.cFuncs, 4);
 }
 
+// Early-bound clients call through the offsets the library gives, so the library must be laid out for the
+// process the DLL is loaded into: 32-bit pointers in the i686 product, 64-bit ones in the x86_64 twin.
+TEST_F(TypeLibraryTest, IsLaidOutForTheArchitectureOfItsDll) {
+    TLIBATTR* libAttr = nullptr;
+    ASSERT_EQ(library_->GetLibAttr(&libAttr), S_OK);
+    EXPECT_EQ(libAttr->syskind, sizeof(void*) == 4 ? SYS_WIN32 : SYS_WIN64);
+    library_->ReleaseTLibAttr(libAttr);
+
+    constexpr unsigned DispatchSlots = 7, OwnSlots = 4;
+    const TYPEATTR vtableAttr = Attr(vtable_.Get());
+    EXPECT_EQ(vtableAttr.cbSizeVft, (DispatchSlots + OwnSlots) * sizeof(void*));
+    EXPECT_EQ(vtableAttr.cbSizeInstance, sizeof(void*));
+    EXPECT_EQ(vtableAttr.cbAlignment, alignof(void*));
+    const TYPEATTR dispatchAttr = Attr(dispatch_.Get());
+    EXPECT_EQ(dispatchAttr.cbSizeVft, DispatchSlots * sizeof(void*));
+    for (UINT i = 0; i < OwnSlots; ++i) {
+        FUNCDESC* desc = nullptr;
+        ASSERT_EQ(vtable_->GetFuncDesc(i, &desc), S_OK);
+        EXPECT_EQ(static_cast<unsigned>(desc->oVft), (DispatchSlots + i) * sizeof(void*)) << i;
+        EXPECT_EQ(desc->callconv, CC_STDCALL) << i;
+        vtable_->ReleaseFuncDesc(desc);
+    }
+}
+
 TEST_F(TypeLibraryTest, MergePDFsHasItsParameterFlagsAndTheStringDefault) {
     FUNCDESC* desc = nullptr;
     ASSERT_EQ(vtable_->GetFuncDesc(0, &desc), S_OK);

@@ -1,4 +1,3 @@
-// Also runs in the 32-bit tier.
 #include <gtest/gtest.h>
 
 #include <condition_variable>

@@ -1,4 +1,3 @@
-// Also runs in the 32-bit tier.
 // The merge and the append as the shipped 32-bit component runs them: PDFium's caller-cleans calls, the write
 // callback PDFium calls back, and the prompt, end to end on real files.
 #include <gtest/gtest.h>

@@ -1,4 +1,3 @@
-// Also runs in the 32-bit tier.
 #include "engine/MergePdfFiles.h"
 
 #include <gtest/gtest.h>

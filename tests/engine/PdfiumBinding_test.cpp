@@ -1,4 +1,3 @@
-// Also runs in the 32-bit tier.
 // The PDF library is bound by its bare name through the ordinary search order. These tests start in a folder
 // without it, then make the current folder the one that holds a stand-in library lacking FPDF_SaveAsCopy.
 #include <gtest/gtest.h>

@@ -1,4 +1,3 @@
-// Also runs in the 32-bit tier.
 // The module's linear memory: a 32-bit process starts with a smaller reservation and must move to a larger
 // one without losing a byte once PDFium's heap outgrows it.
 #include <gtest/gtest.h>

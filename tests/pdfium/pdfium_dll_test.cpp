@@ -1,4 +1,3 @@
-// Also runs in the 32-bit tier.
 // pdfium_x86.dll through its eight exports, as the merge uses it: documents from memory, pages imported
 // into a new document, the result written block by block through the caller's write record.
 #include <gtest/gtest.h>

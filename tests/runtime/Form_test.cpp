@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -277,4 +278,51 @@ TEST(Form, AnAutoSizedLabelIsAsWideAsItsCaption) {
     label->SetCaption(L"a much longer caption than before");
     EXPECT_GT(width(), 3 * shortWidth);
     form.Unload();
+}
+
+namespace {
+
+// The class whose windows the hook below refuses to create, on the thread that installed it.
+const wchar_t* RefusedClass = nullptr;
+
+LRESULT CALLBACK RefuseWindowsOfOneClass(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND && RefusedClass) {
+        wchar_t name[64] = {};
+        GetClassNameW(reinterpret_cast<HWND>(wParam), name, 64);
+        if (lstrcmpiW(name, RefusedClass) == 0) {
+            SetLastError(ERROR_SUCCESS);
+            return 1;  // creation fails with no error code of its own
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+// Windows may refuse a window without leaving an error code; the load must still fail, and with a failure code:
+// an HRESULT made from "no code" reads as success, and About would report a box it never showed.
+TEST(Form, AWindowRefusedWithoutAnErrorCodeFailsTheLoad) {
+    struct Unhook {
+        void operator()(HHOOK hook) const { UnhookWindowsHookEx(hook); }
+    };
+    const std::unique_ptr<std::remove_pointer_t<HHOOK>, Unhook> hook(
+        SetWindowsHookExW(WH_CBT, &RefuseWindowsOfOneClass, nullptr, GetCurrentThreadId()));
+    ASSERT_NE(hook, nullptr);
+    for (const wchar_t* refused : {runtime::Form::WindowClassName, L"Button", L"Static"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(refused)));
+        RefusedClass = refused;
+        runtime::Form form;
+        form.LoadDesign(SmallDesign());
+        bool raised = false;
+        try {
+            form.Load();
+        } catch (const runtime::RuntimeError& error) {
+            raised = true;
+            EXPECT_EQ(error.kind(), runtime::RuntimeError::Kind::HResult);
+            EXPECT_TRUE(FAILED(error.value())) << std::hex << error.value();
+        }
+        EXPECT_TRUE(raised);
+        EXPECT_FALSE(form.IsLoaded());
+    }
+    RefusedClass = nullptr;
 }
