@@ -167,7 +167,9 @@ TEST(FascilerObject, ACallRefusedForANullPointerCarriesNoOtherErrorsInformation)
         EXPECT_EQ(c.call(), E_POINTER);
         const ErrorInfoSeen seen = TakeErrorInfo();
         EXPECT_NE(seen.description, UnrelatedErrorText);
-        if (seen.present) EXPECT_EQ(comclass::ThreadErrorRecord().Number, static_cast<int32_t>(E_POINTER));
+        if (seen.present) {
+            EXPECT_EQ(comclass::ThreadErrorRecord().Number, static_cast<int32_t>(E_POINTER));
+        }
     }
     SysFreeString(list);
 }
