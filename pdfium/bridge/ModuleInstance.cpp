@@ -1,5 +1,6 @@
 #include "ModuleInstance.h"
 
+#include "ModuleThread.h"
 #include "SaveWriter.h"
 #include "TrapGuard.h"
 
@@ -22,11 +23,28 @@ void FreeCurrent() {
     Current = {};
 }
 
+// The caller's write record belongs to the caller's thread: the block is handed to it there, while the module
+// thread waits. Its range is checked first, here, so that a bad one traps on the module thread.
+uint32_t WriteBlockOnCallingThread(void* module, uint32_t record, uint32_t data, uint32_t size) {
+    ModuleBytes(static_cast<Z_pdfium_instance_t*>(module), data, size);
+    struct Block {
+        void* module;
+        uint32_t record, data, size, written;
+    } block{module, record, data, size, 0};
+    RunOnCallingThread(
+        [](void* context) {
+            auto* const block = static_cast<Block*>(context);
+            block->written = WriteBlockFromModule(block->module, block->record, block->data, block->size);
+        },
+        &block);
+    return block.written;
+}
+
 // Adds one table slot that PDFium's call_indirect accepts as int (*)(FPDF_FILEWRITE*, const void*, unsigned long).
 uint32_t AddWriteBlockSlot(Z_pdfium_instance_t& module) {
     const wasm_rt_funcref_t entry{
         wasm_rt_register_func_type(3, 1, WASM_RT_I32, WASM_RT_I32, WASM_RT_I32, WASM_RT_I32),
-        reinterpret_cast<wasm_rt_function_ptr_t>(&WriteBlockFromModule),
+        reinterpret_cast<wasm_rt_function_ptr_t>(&WriteBlockOnCallingThread),
         &module,
     };
     const uint32_t slot = wasm_rt_grow_funcref_table(&module.w2c___indirect_function_table, 1, entry);
@@ -68,7 +86,7 @@ bool EnsureLiveModule() {
     Current = {};
     Current.env.module = &Current.module;
     Current.wasi.module = &Current.module;
-    const bool built = RunTrapGuarded([] {
+    const bool built = RunModuleCall([] {
         Z_pdfium_instantiate(&Current.module, &Current.env, &Current.wasi);
         WriteSlot = AddWriteBlockSlot(Current.module);
         Z_pdfiumZ___wasm_call_ctors(&Current.module);
