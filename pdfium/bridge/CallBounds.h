@@ -14,9 +14,10 @@ constexpr uint32_t MaxCallDepth = PDFIUM_MAX_CALL_DEPTH;
 constexpr size_t ModuleThreadStack = PDFIUM_THREAD_STACK;
 
 // How long one module call may run before it is stopped like a trap. Real documents stay far below it: the
-// slowest call seen on a legitimate input took 2.6 s, the slowest call of the largest documents we could make
-// took under 4 s on the 64-bit build and under 30 s on the 32-bit one run through emulation; only a document
-// that makes PDFium loop (a page tree that leads back to itself) comes near it.
+// slowest call seen on a legitimate input took 2.6 s; the slowest call we could make with large documents (saving
+// a 234 MB, 6,560-page merge of 2,160-page manuals and 90 MB of photographs) took 0.6 s in the 64-bit build and
+// 3.2 s in the 32-bit one running under emulation. Only a document that makes PDFium loop (a page that leads back
+// to itself through /Parent) comes near it.
 constexpr DWORD CallTimeBoundMs = 60'000;
 
 // The bound in force for the next call: CallTimeBoundMs, or a lower one that the test suite sets through

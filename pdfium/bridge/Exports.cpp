@@ -134,7 +134,8 @@ FPDF_DOCUMENT __cdecl FPDF_LoadMemDocument(const void* data_buf, int size, FPDF_
     const DocumentBytes bytes{data_buf, nullptr, static_cast<uint32_t>(size)};
     ModuleDocument loaded{};
     bool outOfMemory = false;
-    if (!LoadInModule(bytes, password, loaded, outOfMemory)) {
+    RecipePointer recipe;
+    if (!LoadInModule(bytes, password, loaded, outOfMemory, &recipe)) {
         Recover(nullptr);
         return nullptr;
     }
@@ -145,9 +146,7 @@ FPDF_DOCUMENT __cdecl FPDF_LoadMemDocument(const void* data_buf, int size, FPDF_
     if (loaded.document == 0) {
         return nullptr;
     }
-    // The bytes are kept only once PDFium has read them: a file it refuses costs no copy.
-    FPDF_DOCUMENT handle =
-        AddDocumentRecord(loaded.document, loaded.bytes, LoadedDocumentRecipe(data_buf, bytes.size, password));
+    FPDF_DOCUMENT handle = AddDocumentRecord(loaded.document, loaded.bytes, std::move(recipe));
     if (handle == nullptr) {
         if (!CloseInModule(loaded)) {
             Recover(nullptr);

@@ -30,8 +30,14 @@ bool CreateInModule(ModuleDocument& created) {
     return RunModuleCall([&] { created.document = Z_pdfiumZ_FPDF_CreateNewDocument(LiveModule()); });
 }
 
-bool LoadInModule(const DocumentBytes& bytes, const char* password, ModuleDocument& loaded, bool& outOfMemory) {
+bool LoadInModule(const DocumentBytes& bytes, const char* password, ModuleDocument& loaded, bool& outOfMemory,
+                  RecipePointer* recipe) {
     loaded = {};
+    const auto keep = [&] {
+        if (recipe != nullptr) {
+            *recipe = LoadedDocumentRecipe(bytes.data, bytes.size, password);
+        }
+    };
     return RunModuleCall([&] {
         Z_pdfium_instance_t* const module = LiveModule();
         const uint32_t copy = Z_pdfiumZ_malloc(module, bytes.size > 0 ? bytes.size : 1);
@@ -57,7 +63,7 @@ bool LoadInModule(const DocumentBytes& bytes, const char* password, ModuleDocume
         } else {
             loaded.bytes = copy;
         }
-    });
+    }, keep);
 }
 
 bool ImportInModule(uint32_t destination, uint32_t source, const char* range, int index, bool& imported,

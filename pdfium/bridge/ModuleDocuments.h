@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "DocumentRecipes.h"
 #include "KeptBytes.h"
 
 namespace pdfium_bridge {
@@ -25,8 +26,10 @@ struct DocumentBytes {
 // document stays 0 when PDFium made none.
 bool CreateInModule(ModuleDocument& created);
 
-// loaded.document stays 0 when PDFium refused the bytes.
-bool LoadInModule(const DocumentBytes& bytes, const char* password, ModuleDocument& loaded, bool& outOfMemory);
+// loaded.document stays 0 when PDFium refused the bytes. With recipe, the recipe of a document loaded from the
+// caller's bytes is made while the module reads them.
+bool LoadInModule(const DocumentBytes& bytes, const char* password, ModuleDocument& loaded, bool& outOfMemory,
+                  RecipePointer* recipe = nullptr);
 
 // pagesInserted: how many pages the destination gained, also when PDFium failed part-way.
 bool ImportInModule(uint32_t destination, uint32_t source, const char* range, int index, bool& imported,

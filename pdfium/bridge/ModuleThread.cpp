@@ -2,50 +2,57 @@
 
 #include <windows.h>
 
-#include <cstdlib>
-#include <initializer_list>
-
 #include "CallBounds.h"
 
 namespace pdfium_bridge {
 namespace {
 
-// One thread serves every caller: the instance lock lets one call at a time hand it work.
+// One thread serves every caller: the instance lock lets one call at a time hand it work. The hand-over is a
+// slim lock and two condition variables rather than events: a call costs two hand-overs (and a written block
+// two more), and these stay inside the process where an event's wait may not.
 struct ModuleThreadState {
-    HANDLE thread;
-    HANDLE work;          // auto-reset: a call (or the order to exit) waits for the module thread
-    HANDLE caller;        // auto-reset: the call finished, or it needs the calling thread
-    HANDLE callbackDone;  // auto-reset: the calling thread ran what was asked of it
-    void (*body)(void*);
-    void* context;
-    void (*callback)(void*);
-    void* callbackContext;
-    bool finished;
-    bool exit;
-} State{};
+    HANDLE thread = nullptr;
+    SRWLOCK lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE forModule = CONDITION_VARIABLE_INIT;  // work, a request's answer, or the order to exit
+    CONDITION_VARIABLE forCaller = CONDITION_VARIABLE_INIT;  // the call finished, or it needs the calling thread
+    void (*body)(void*) = nullptr;
+    void* context = nullptr;
+    void (*callback)(void*) = nullptr;
+    void* callbackContext = nullptr;
+    bool work = false;
+    bool finished = false;
+    bool exit = false;
+} State;
+
+// Holds the state's lock for a scope.
+class StateLock {
+public:
+    StateLock() { AcquireSRWLockExclusive(&State.lock); }
+    ~StateLock() { ReleaseSRWLockExclusive(&State.lock); }
+    StateLock(const StateLock&) = delete;
+    StateLock& operator=(const StateLock&) = delete;
+};
 
 DWORD WINAPI ModuleThreadMain(void* library) {
     for (;;) {
-        WaitForSingleObject(State.work, INFINITE);
-        if (State.exit) {
-            break;
+        {
+            const StateLock lock;
+            while (!State.work && !State.exit) {
+                SleepConditionVariableSRW(&State.forModule, &State.lock, INFINITE, 0);
+            }
+            if (State.exit) {
+                break;
+            }
+            State.work = false;
         }
         State.body(State.context);
+        const StateLock lock;
         State.finished = true;
-        SetEvent(State.caller);
+        WakeConditionVariable(&State.forCaller);
     }
     // The thread holds a reference to the library, so that the library cannot be unloaded under it; it lets
     // go of it and exits in one step, without returning into the library's code.
     FreeLibraryAndExitThread(static_cast<HMODULE>(library), 0);
-}
-
-void CloseHandles() {
-    for (HANDLE handle : {State.thread, State.work, State.caller, State.callbackDone}) {
-        if (handle != nullptr) {
-            CloseHandle(handle);
-        }
-    }
-    State = {};
 }
 
 bool StartModuleThread() {
@@ -57,15 +64,10 @@ bool StartModuleThread() {
                             &library)) {
         return false;
     }
-    State.work = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    State.caller = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    State.callbackDone = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (State.work != nullptr && State.caller != nullptr && State.callbackDone != nullptr) {
-        State.thread = CreateThread(nullptr, ModuleThreadStack, ModuleThreadMain, library,
-                                    STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    }
+    State.exit = false;
+    State.thread = CreateThread(nullptr, ModuleThreadStack, ModuleThreadMain, library,
+                                STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (State.thread == nullptr) {
-        CloseHandles();
         FreeLibrary(library);
         return false;
     }
@@ -74,59 +76,76 @@ bool StartModuleThread() {
 
 }  // namespace
 
-bool RunOnModuleThread(void (*body)(void*), void* context) {
+bool RunOnModuleThread(void (*body)(void*), void* context, void (*alongside)(void*), void* alongsideContext) {
     if (!StartModuleThread()) {
         return false;
     }
+    AllowCallToRun();
+    ULONGLONG deadline = GetTickCount64() + CurrentCallTimeBoundMs();
+    AcquireSRWLockExclusive(&State.lock);
     State.body = body;
     State.context = context;
     State.finished = false;
-    AllowCallToRun();
-    SetEvent(State.work);
+    State.work = true;
+    WakeConditionVariable(&State.forModule);
+    if (alongside != nullptr) {
+        ReleaseSRWLockExclusive(&State.lock);
+        alongside(alongsideContext);
+        AcquireSRWLockExclusive(&State.lock);
+    }
 
-    ULONGLONG deadline = GetTickCount64() + CurrentCallTimeBoundMs();
     bool stopped = false;
-    for (;;) {
+    while (!State.finished) {
+        if (State.callback != nullptr) {
+            // Client code runs without the lock (it may take long), and its time does not count.
+            void (*const callback)(void*) = State.callback;
+            ReleaseSRWLockExclusive(&State.lock);
+            const ULONGLONG began = GetTickCount64();
+            callback(State.callbackContext);
+            deadline += GetTickCount64() - began;
+            AcquireSRWLockExclusive(&State.lock);
+            State.callback = nullptr;
+            WakeConditionVariable(&State.forModule);
+            continue;
+        }
         DWORD wait = INFINITE;
         if (!stopped) {
             const ULONGLONG now = GetTickCount64();
             wait = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
         }
-        const DWORD woken = WaitForSingleObject(State.caller, wait);
-        if (woken == WAIT_TIMEOUT) {
+        if (!SleepConditionVariableSRW(&State.forCaller, &State.lock, wait, 0) && GetLastError() == ERROR_TIMEOUT &&
+            !stopped && GetTickCount64() >= deadline) {
             // The module traps at its next function entry or loop head; the call then finishes as a trap.
             StopRunningCall();
             stopped = true;
-            continue;
         }
-        if (woken != WAIT_OBJECT_0) {
-            std::abort();  // a wait on our own event cannot fail unless the process is already broken
-        }
-        if (State.finished) {
-            return true;
-        }
-        const ULONGLONG began = GetTickCount64();
-        State.callback(State.callbackContext);
-        deadline += GetTickCount64() - began;
-        SetEvent(State.callbackDone);
     }
+    ReleaseSRWLockExclusive(&State.lock);
+    return true;
 }
 
 void RunOnCallingThread(void (*fn)(void*), void* context) {
+    const StateLock lock;
     State.callback = fn;
     State.callbackContext = context;
-    SetEvent(State.caller);
-    WaitForSingleObject(State.callbackDone, INFINITE);
+    WakeConditionVariable(&State.forCaller);
+    while (State.callback != nullptr) {
+        SleepConditionVariableSRW(&State.forModule, &State.lock, INFINITE, 0);
+    }
 }
 
 void ReleaseModuleThread() {
     if (State.thread == nullptr) {
         return;
     }
-    State.exit = true;
-    SetEvent(State.work);
+    {
+        const StateLock lock;
+        State.exit = true;
+        WakeConditionVariable(&State.forModule);
+    }
     WaitForSingleObject(State.thread, INFINITE);
-    CloseHandles();
+    CloseHandle(State.thread);
+    State.thread = nullptr;
 }
 
 }  // namespace pdfium_bridge

@@ -10,9 +10,11 @@
 namespace pdfium_bridge {
 
 // Runs body(context) on the module thread, starting that thread when none runs, and waits for it while
-// serving the requests it makes of this thread. A call that runs past the time bound is stopped
-// (StopRunningCall) and still waited for. False when the thread could not be started. Caller holds the lock.
-bool RunOnModuleThread(void (*body)(void*), void* context);
+// serving the requests it makes of this thread; alongside(alongsideContext), when given, runs on this thread
+// in the meantime. A call that runs past the time bound is stopped (StopRunningCall) and still waited for.
+// False when the thread could not be started. Caller holds the lock.
+bool RunOnModuleThread(void (*body)(void*), void* context, void (*alongside)(void*) = nullptr,
+                       void* alongsideContext = nullptr);
 
 // From the module thread, inside RunOnModuleThread: runs fn(context) on the thread that waits for the call and
 // returns once it has. Client code belongs on the client's thread; its time does not count against the bound.
@@ -26,16 +28,25 @@ void ReleaseModuleThread();
 // it trapped, was stopped, or could not run. The same rules as RunTrapGuarded apply to body.
 template <typename Body>
 bool RunModuleCall(Body&& body) {
+    return RunModuleCall(body, [] {});
+}
+
+// The same, with alongside() run on this thread while the module works: work of the bridge's own that need
+// not wait for the call, such as keeping a copy of the bytes PDFium is reading.
+template <typename Body, typename Alongside>
+bool RunModuleCall(Body&& body, Alongside&& alongside) {
     struct Call {
         std::remove_reference_t<Body>* body;
         bool returned;
     } call{&body, false};
+    using AlongsideType = std::remove_reference_t<Alongside>;
     const bool ran = RunOnModuleThread(
         [](void* context) {
             auto* const call = static_cast<Call*>(context);
             call->returned = RunTrapGuarded(*call->body);
         },
-        &call);
+        &call, [](void* context) { (*static_cast<AlongsideType*>(context))(); },
+        const_cast<void*>(static_cast<const void*>(&alongside)));
     return ran && call.returned;
 }
 
