@@ -15,9 +15,9 @@ struct ModuleThreadState {
     SRWLOCK lock = SRWLOCK_INIT;
     CONDITION_VARIABLE forModule = CONDITION_VARIABLE_INIT;  // work, a request's answer, or the order to exit
     CONDITION_VARIABLE forCaller = CONDITION_VARIABLE_INIT;  // the call finished, or it needs the calling thread
-    void (*body)(void*) = nullptr;
+    void(__cdecl* body)(void*) = nullptr;
     void* context = nullptr;
-    void (*callback)(void*) = nullptr;
+    void(__cdecl* callback)(void*) = nullptr;
     void* callbackContext = nullptr;
     bool work = false;
     bool finished = false;
@@ -76,7 +76,8 @@ bool StartModuleThread() {
 
 }  // namespace
 
-bool RunOnModuleThread(void (*body)(void*), void* context, void (*alongside)(void*), void* alongsideContext) {
+bool RunOnModuleThread(void(__cdecl* body)(void*), void* context, void(__cdecl* alongside)(void*),
+                       void* alongsideContext) {
     if (!StartModuleThread()) {
         return false;
     }
@@ -98,7 +99,7 @@ bool RunOnModuleThread(void (*body)(void*), void* context, void (*alongside)(voi
     while (!State.finished) {
         if (State.callback != nullptr) {
             // Client code runs without the lock (it may take long), and its time does not count.
-            void (*const callback)(void*) = State.callback;
+            void(__cdecl* const callback)(void*) = State.callback;
             ReleaseSRWLockExclusive(&State.lock);
             const ULONGLONG began = GetTickCount64();
             callback(State.callbackContext);
@@ -124,7 +125,7 @@ bool RunOnModuleThread(void (*body)(void*), void* context, void (*alongside)(voi
     return true;
 }
 
-void RunOnCallingThread(void (*fn)(void*), void* context) {
+void RunOnCallingThread(void(__cdecl* fn)(void*), void* context) {
     const StateLock lock;
     State.callback = fn;
     State.callbackContext = context;

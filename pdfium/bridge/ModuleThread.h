@@ -13,12 +13,12 @@ namespace pdfium_bridge {
 // serving the requests it makes of this thread; alongside(alongsideContext), when given, runs on this thread
 // in the meantime. A call that runs past the time bound is stopped (StopRunningCall) and still waited for.
 // False when the thread could not be started. Caller holds the lock.
-bool RunOnModuleThread(void (*body)(void*), void* context, void (*alongside)(void*) = nullptr,
+bool RunOnModuleThread(void(__cdecl* body)(void*), void* context, void(__cdecl* alongside)(void*) = nullptr,
                        void* alongsideContext = nullptr);
 
 // From the module thread, inside RunOnModuleThread: runs fn(context) on the thread that waits for the call and
 // returns once it has. Client code belongs on the client's thread; its time does not count against the bound.
-void RunOnCallingThread(void (*fn)(void*), void* context);
+void RunOnCallingThread(void(__cdecl* fn)(void*), void* context);
 
 // Ends the module thread and returns once it has exited, so that nothing keeps the library loaded. Called
 // when no document is open any more. Caller holds the lock.
