@@ -23,28 +23,11 @@ void FreeCurrent() {
     Current = {};
 }
 
-// The caller's write record belongs to the caller's thread: the block is handed to it there, while the module
-// thread waits. Its range is checked first, here, so that a bad one traps on the module thread.
-uint32_t WriteBlockOnCallingThread(void* module, uint32_t record, uint32_t data, uint32_t size) {
-    ModuleBytes(static_cast<Z_pdfium_instance_t*>(module), data, size);
-    struct Block {
-        void* module;
-        uint32_t record, data, size, written;
-    } block{module, record, data, size, 0};
-    RunOnCallingThread(
-        [](void* context) {
-            auto* const block = static_cast<Block*>(context);
-            block->written = WriteBlockFromModule(block->module, block->record, block->data, block->size);
-        },
-        &block);
-    return block.written;
-}
-
 // Adds one table slot that PDFium's call_indirect accepts as int (*)(FPDF_FILEWRITE*, const void*, unsigned long).
 uint32_t AddWriteBlockSlot(Z_pdfium_instance_t& module) {
     const wasm_rt_funcref_t entry{
         wasm_rt_register_func_type(3, 1, WASM_RT_I32, WASM_RT_I32, WASM_RT_I32, WASM_RT_I32),
-        reinterpret_cast<wasm_rt_function_ptr_t>(&WriteBlockOnCallingThread),
+        reinterpret_cast<wasm_rt_function_ptr_t>(&WriteBlockFromModule),
         &module,
     };
     const uint32_t slot = wasm_rt_grow_funcref_table(&module.w2c___indirect_function_table, 1, entry);

@@ -135,6 +135,22 @@ void RunOnCallingThread(void(__cdecl* fn)(void*), void* context) {
     }
 }
 
+int CallWriteBlock(FPDF_FILEWRITE* writer, const void* data, unsigned long size) {
+    struct Block {
+        FPDF_FILEWRITE* writer;
+        const void* data;
+        unsigned long size;
+        int result;
+    } block{writer, data, size, 0};
+    RunOnCallingThread(
+        [](void* context) {
+            auto* const block = static_cast<Block*>(context);
+            block->result = block->writer->WriteBlock(block->writer, block->data, block->size);
+        },
+        &block);
+    return block.result;
+}
+
 void ReleaseModuleThread() {
     if (State.thread == nullptr) {
         return;

@@ -5,6 +5,7 @@
 
 #include <type_traits>
 
+#include "PdfiumApi.h"
 #include "TrapGuard.h"
 
 namespace pdfium_bridge {
@@ -19,6 +20,9 @@ bool RunOnModuleThread(void(__cdecl* body)(void*), void* context, void(__cdecl* 
 // From the module thread, inside RunOnModuleThread: runs fn(context) on the thread that waits for the call and
 // returns once it has. Client code belongs on the client's thread; its time does not count against the bound.
 void RunOnCallingThread(void(__cdecl* fn)(void*), void* context);
+
+// From the module thread: the caller's write callback, called on the caller's thread (see RunOnCallingThread).
+int CallWriteBlock(FPDF_FILEWRITE* writer, const void* data, unsigned long size);
 
 // Ends the module thread and returns once it has exited, so that nothing keeps the library loaded. Called
 // when no document is open any more. Caller holds the lock.
