@@ -8,6 +8,7 @@
 
 #include "EngineFixture.h"
 #include "engine/MergePdfFiles.h"
+#include "tests/support/PromptDriver.h"
 
 namespace {
 
@@ -73,6 +74,24 @@ TEST_F(MergeHostileInputsTest, EachBadInputCostsItsOwnPagesOnly) {
         EXPECT_EQ(PageTexts(out), c.texts);
         EXPECT_TRUE(testing_support::QpdfCheck(out));
     }
+}
+
+// Opening it traps inside PDFium: the merge treats it like any file PDFium cannot read (it offers the password
+// prompt, as for every such file) and the pages merged before it stay.
+TEST_F(MergeHostileInputsTest, AnInputThatTrapsWhileOpeningCostsItsOwnPagesOnly) {
+    using testing_support::PromptDriver;
+    PromptDriver driver(L"Password protection", {{L"", PromptDriver::Close::EscapeKey}});
+    engine::InputTable inputs{Input(Fixture(L"a3.pdf")), Input(Fixture(L"uncountedtree5000.pdf")),
+                              Input(Fixture(L"b2.pdf"))};
+    std::vector<int32_t> merged;
+    EXPECT_EQ(engine::MergePdfFiles(out.wstring(), inputs, false, &merged), 0);
+    EXPECT_EQ(driver.Prompts().size(), 1u);
+    EXPECT_EQ(Log(), LogOf({L"Merging 3 pdf files...", L"Successfully merged 3 pages from a3.pdf",
+                            L"Error FPDF_ERR_FORMAT reading uncountedtree5000.pdf",
+                            L"Successfully merged 2 pages from b2.pdf",
+                            L"Successfully saved merged document (5 pages) to " + out.wstring()}));
+    EXPECT_EQ(merged, (std::vector<int32_t>{3, 0, 2}));
+    EXPECT_EQ(PageTexts(out), (Strings{"A1", "A2", "A3", "B1", "B2"}));
 }
 
 }  // namespace
