@@ -196,7 +196,8 @@ FPDF_BOOL __cdecl FPDF_ImportPages(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc
         BridgeError = FPDF_ERR_UNKNOWN;
     }
     if (!imported) {
-        if (inserted != 0) {
+        // Without a recipe (memory for one was short) the document keeps what was inserted rather than be lost.
+        if (inserted != 0 && destination->recipe != nullptr) {
             const unsigned long reason = BridgeError.value_or(FPDF_ERR_FORMAT);
             RemakeDocument(*destination);
             BridgeError = reason;
