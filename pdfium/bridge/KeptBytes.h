@@ -1,6 +1,7 @@
-// A copy of a document's file bytes kept outside the address space, in a section backed by the paging file:
-// a merge keeps every input it imported until the merged document is closed, and a 32-bit client has no
-// room to keep them beside the module's memory.
+// A copy of a document's file bytes, kept while a recipe needs it. A merge keeps every input it imported until
+// the merged document is closed, and a 32-bit client has no room to keep them all beside the module's memory:
+// beyond a small heap budget, copies go to sections backed by the paging file, outside the address space.
+// Small inputs stay on the heap because a section costs several system calls however small it is.
 #pragma once
 
 #include <windows.h>
@@ -25,9 +26,11 @@ public:
     bool CopyTo(uint8_t* destination) const;
 
 private:
-    KeptBytes(HANDLE section, uint32_t size) : section_(section), size_(size) {}
+    KeptBytes(HANDLE section, std::unique_ptr<uint8_t[]> heap, uint32_t size)
+        : section_(section), heap_(std::move(heap)), size_(size) {}
 
-    HANDLE section_;  // null for no bytes
+    HANDLE section_;                  // the copy in a section, or null
+    std::unique_ptr<uint8_t[]> heap_;  // the copy on the heap, or null
     uint32_t size_;
 };
 

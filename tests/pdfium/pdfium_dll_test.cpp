@@ -295,6 +295,33 @@ TEST_F(PdfiumDll, ATrapCostsOnlyTheDocumentItWasReading) {
     EXPECT_EQ(PageTexts(Save(target.get(), L"recovered.pdf")), (std::vector<std::string>{"C1", "B1", "B2", "A2"}));
 }
 
+// Inputs larger than a small copy are kept outside the address space, and come back from there.
+TEST_F(PdfiumDll, ALargeInputMergedBeforeATrapIsMadeAgainInFull) {
+    // One page showing "L1", its content stream padded with 3 MB of blanks.
+    const std::string text = "BT /F1 96 Tf 150 420 Td (L1) Tj ET";
+    const size_t padding = 3u << 20;
+    std::string large = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                        "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                        "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                        "/Resources << /Font << /F1 5 0 R >> >> >>\nendobj\n"
+                        "4 0 obj\n<< /Length " + std::to_string(text.size() + padding) + " >>\nstream\n" + text;
+    large.append(padding, ' ');
+    large += "\nendstream\nendobj\n5 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\nendobj\n"
+             "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    Document target(pdfium, pdfium.CreateNewDocument());
+    for (const std::string& bytes : {large, ReadFixture(L"b2.pdf")}) {
+        std::string copy = bytes;  // freed once the source is closed, as a caller may
+        Document source(pdfium, Load(copy));
+        ASSERT_NE(pdfium.ImportPages(target.get(), source.get(), nullptr, pdfium.GetPageCount(target.get())), 0);
+    }
+    Document deep(pdfium, Load(ReferenceChainPdf(200000)));
+    ASSERT_EQ(pdfium.ImportPages(target.get(), deep.get(), nullptr, 0), 0);
+    ASSERT_EQ(pdfium.GetPageCount(deep.get()), 0) << "the import did not trap";
+
+    EXPECT_EQ(pdfium.GetPageCount(target.get()), 3);
+    EXPECT_EQ(PageTexts(Save(target.get(), L"large_after_trap.pdf")), (std::vector<std::string>{"L1", "B1", "B2"}));
+}
+
 // PDFium inserts each page before it copies it; when a page the tree promises is not there, the pages before it
 // (and the empty page made for it) stayed in the destination, with every object copied for them.
 TEST_F(PdfiumDll, AnImportThatFailsPartWayLeavesTheDocumentAsItWas) {
