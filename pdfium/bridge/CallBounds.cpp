@@ -11,6 +11,7 @@ volatile uint32_t pdfium_bridge_depth_limit = pdfium_bridge::MaxCallDepth;
 }
 
 namespace pdfium_bridge {
+
 DWORD CurrentCallTimeBoundMs() {
     wchar_t text[16];
     const DWORD length = GetEnvironmentVariableW(L"PDFIUM_BRIDGE_CALL_BOUND_MS", text, 16);
@@ -23,7 +24,7 @@ DWORD CurrentCallTimeBoundMs() {
 }
 
 void AllowCallToRun() {
-    InterlockedExchange(reinterpret_cast<volatile LONG*>(&pdfium_bridge_depth_limit), MaxCallDepth);
+    InterlockedExchange(reinterpret_cast<volatile LONG*>(&pdfium_bridge_depth_limit), static_cast<LONG>(MaxCallDepth));
 }
 
 void StopRunningCall() {
@@ -32,6 +33,7 @@ void StopRunningCall() {
 
 }  // namespace pdfium_bridge
 
-extern "C" void pdfium_bridge_limit_reached() {
+// Where a function entry or loop head lands when the limit is passed: the depth ran out, or the call was stopped.
+extern "C" [[noreturn]] void pdfium_bridge_limit_reached() {
     pdfium_bridge::Trap(WASM_RT_TRAP_EXHAUSTION);
 }
