@@ -16,9 +16,10 @@ std::unordered_map<FpdfDocumentRecord*, std::unique_ptr<FpdfDocumentRecord>>& Re
 
 }  // namespace
 
-FPDF_DOCUMENT AddDocumentRecord(uint32_t document, uint32_t bytes) {
+FPDF_DOCUMENT AddDocumentRecord(uint32_t document, uint32_t bytes, RecipePointer recipe) {
     try {
-        auto record = std::make_unique<FpdfDocumentRecord>(FpdfDocumentRecord{InstanceGeneration(), document, bytes});
+        auto record = std::make_unique<FpdfDocumentRecord>(
+            FpdfDocumentRecord{InstanceGeneration(), document, bytes, std::move(recipe)});
         FpdfDocumentRecord* const handle = record.get();
         Records().emplace(handle, std::move(record));
         return handle;
@@ -47,6 +48,17 @@ bool AnyLiveDocument() {
         }
     }
     return false;
+}
+
+
+std::vector<FpdfDocumentRecord*> DocumentRecordsOf(uint32_t generation) {
+    std::vector<FpdfDocumentRecord*> found;
+    for (const auto& [handle, record] : Records()) {
+        if (record->generation == generation) {
+            found.push_back(handle);
+        }
+    }
+    return found;
 }
 
 }  // namespace pdfium_bridge

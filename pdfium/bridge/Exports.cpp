@@ -1,16 +1,20 @@
 // The eight exported PDFium functions. Each takes the instance lock, makes sure an instance is live,
-// and runs its module calls under the trap guard: a trap fails the call with FPDF_ERR_UNKNOWN,
-// discards the instance (the next call builds a new one) and leaves every older handle dead.
-#include <algorithm>
+// and runs its module calls on the module thread under the trap guard and the time bound. A call that traps
+// or runs out of time fails with FPDF_ERR_FORMAT, as a file PDFium cannot read: the instance is dropped, a new
+// one is built, and the documents the call did not read are made again in it from their recipes, so that
+// their handles keep working; the handle of the document it read is dead from then on.
 #include <cstring>
 #include <optional>
 
 #include "DocumentHandles.h"
+#include "DocumentRebuild.h"
+#include "DocumentRecipes.h"
 #include "InstanceLock.h"
+#include "ModuleDocuments.h"
 #include "ModuleInstance.h"
+#include "ModuleThread.h"
 #include "PdfiumApi.h"
 #include "SaveWriter.h"
-#include "TrapGuard.h"
 
 using namespace pdfium_bridge;
 
@@ -25,8 +29,27 @@ constexpr uint32_t HeapKeptWhenIdle = 64u << 20;
 // that reaches PDFium, after which FPDF_GetLastError asks PDFium again.
 std::optional<unsigned long> BridgeError;
 
-bool Ready(const InstanceLock& lock) {
-    if (lock.Reentered()) {
+// One exported call: holds the instance lock, and on the way out lets the module thread go when no document
+// is open, so that only open documents keep the library loaded.
+class ExportedCall {
+public:
+    ExportedCall() = default;
+    ExportedCall(const ExportedCall&) = delete;
+    ExportedCall& operator=(const ExportedCall&) = delete;
+    ~ExportedCall() {
+        if (!lock_.Reentered() && !AnyLiveDocument()) {
+            ReleaseModuleThread();
+        }
+    }
+
+    bool Reentered() const { return lock_.Reentered(); }
+
+private:
+    InstanceLock lock_;
+};
+
+bool Ready(const ExportedCall& call) {
+    if (call.Reentered()) {
         return false;
     }
     BridgeError.reset();
@@ -37,36 +60,34 @@ bool Ready(const InstanceLock& lock) {
     return true;
 }
 
-// Runs module code under the trap guard. The lambda may hold plain values only (see TrapGuard.h).
+// After a module call that trapped or was stopped; culprit is the document it read, if any.
+void Recover(const FpdfDocumentRecord* culprit) {
+    SetSaveWriter(nullptr);
+    RecoverFromTrap(culprit);
+    BridgeError = FPDF_ERR_FORMAT;
+}
+
+// Runs module code for an export. The lambda may hold plain values only (see TrapGuard.h).
 template <typename Body>
-bool CallModule(Body&& body) {
-    if (RunTrapGuarded(body)) {
+bool CallModule(Body&& body, const FpdfDocumentRecord* culprit = nullptr) {
+    if (RunModuleCall(body)) {
         return true;
     }
-    DiscardModule();
-    SetSaveWriter(nullptr);
-    BridgeError = FPDF_ERR_UNKNOWN;
+    Recover(culprit);
     return false;
 }
 
+// The record of a live document; a dead one (its instance trapped) sets the error its trap did.
 FpdfDocumentRecord* LiveRecord(FPDF_DOCUMENT handle) {
     FpdfDocumentRecord* const record = FindDocumentRecord(handle);
-    return record != nullptr && IsLiveDocument(*record) ? record : nullptr;
-}
-
-// Copies a NUL-terminated text into module memory; 0 for a null text. Runs inside CallModule.
-uint32_t CopyTextIn(Z_pdfium_instance_t* module, const char* text, bool& outOfMemory) {
-    if (text == nullptr) {
-        return 0;
+    if (record == nullptr) {
+        return nullptr;
     }
-    const size_t length = std::strlen(text) + 1;
-    const uint32_t address = length <= UINT32_MAX ? Z_pdfiumZ_malloc(module, static_cast<uint32_t>(length)) : 0;
-    if (address == 0) {
-        outOfMemory = true;
-        return 0;
+    if (!IsLiveDocument(*record)) {
+        BridgeError = FPDF_ERR_FORMAT;
+        return nullptr;
     }
-    std::memcpy(ModuleBytes(module, address, length), text, length);
-    return address;
+    return record;
 }
 
 }  // namespace
@@ -74,84 +95,70 @@ uint32_t CopyTextIn(Z_pdfium_instance_t* module, const char* text, bool& outOfMe
 extern "C" {
 
 void __cdecl FPDF_InitLibrary() {
-    const InstanceLock lock;
-    Ready(lock);
+    const ExportedCall call;
+    Ready(call);
 }
 
 FPDF_DOCUMENT __cdecl FPDF_CreateNewDocument() {
-    const InstanceLock lock;
-    if (!Ready(lock)) {
+    const ExportedCall call;
+    if (!Ready(call)) {
         return nullptr;
     }
-    uint32_t document = 0;
-    if (!CallModule([&] { document = Z_pdfiumZ_FPDF_CreateNewDocument(LiveModule()); }) || document == 0) {
+    ModuleDocument created{};
+    if (!CreateInModule(created)) {
+        Recover(nullptr);
         return nullptr;
     }
-    FPDF_DOCUMENT handle = AddDocumentRecord(document, 0);
+    if (created.document == 0) {
+        return nullptr;
+    }
+    FPDF_DOCUMENT handle = AddDocumentRecord(created.document, 0, NewDocumentRecipe());
     if (handle == nullptr) {
-        CallModule([&] { Z_pdfiumZ_FPDF_CloseDocument(LiveModule(), document); });
+        if (!CloseInModule(created)) {
+            Recover(nullptr);
+        }
         BridgeError = FPDF_ERR_UNKNOWN;
     }
     return handle;
 }
 
 FPDF_DOCUMENT __cdecl FPDF_LoadMemDocument(const void* data_buf, int size, FPDF_BYTESTRING password) {
-    const InstanceLock lock;
-    if (!Ready(lock)) {
+    const ExportedCall call;
+    if (!Ready(call)) {
         return nullptr;
     }
     if (size < 0 || (data_buf == nullptr && size > 0)) {
         BridgeError = FPDF_ERR_FILE;
         return nullptr;
     }
-    uint32_t bytes = 0;
-    uint32_t document = 0;
+    const DocumentBytes bytes{data_buf, nullptr, static_cast<uint32_t>(size)};
+    ModuleDocument loaded{};
     bool outOfMemory = false;
-    const bool ran = CallModule([&] {
-        Z_pdfium_instance_t* const module = LiveModule();
-        bytes = Z_pdfiumZ_malloc(module, static_cast<uint32_t>(std::max(size, 1)));
-        if (bytes == 0) {
-            outOfMemory = true;
-            return;
-        }
-        if (size > 0) {
-            std::memcpy(ModuleBytes(module, bytes, static_cast<uint32_t>(size)), data_buf, static_cast<size_t>(size));
-        }
-        const uint32_t passwordCopy = CopyTextIn(module, password, outOfMemory);
-        if (!outOfMemory) {
-            document = Z_pdfiumZ_FPDF_LoadMemDocument(module, bytes, static_cast<uint32_t>(size), passwordCopy);
-        }
-        if (passwordCopy != 0) {
-            Z_pdfiumZ_free(module, passwordCopy);
-        }
-        if (document == 0) {
-            Z_pdfiumZ_free(module, bytes);
-        }
-    });
-    if (!ran) {
+    RecipePointer recipe;
+    if (!LoadInModule(bytes, password, loaded, outOfMemory, &recipe)) {
+        Recover(nullptr);
         return nullptr;
     }
     if (outOfMemory) {
         BridgeError = FPDF_ERR_UNKNOWN;
         return nullptr;
     }
-    if (document == 0) {
+    if (loaded.document == 0) {
         return nullptr;
     }
-    FPDF_DOCUMENT handle = AddDocumentRecord(document, bytes);
+    FPDF_DOCUMENT handle = AddDocumentRecord(loaded.document, loaded.bytes, std::move(recipe));
     if (handle == nullptr) {
-        CallModule([&] {
-            Z_pdfiumZ_FPDF_CloseDocument(LiveModule(), document);
-            Z_pdfiumZ_free(LiveModule(), bytes);
-        });
+        if (!CloseInModule(loaded)) {
+            Recover(nullptr);
+        }
         BridgeError = FPDF_ERR_UNKNOWN;
     }
     return handle;
 }
 
 int __cdecl FPDF_GetPageCount(FPDF_DOCUMENT document) {
-    const InstanceLock lock;
-    if (!Ready(lock)) {
+    const ExportedCall call;
+    if (!Ready(call)) {
         return 0;
     }
     const FpdfDocumentRecord* const record = LiveRecord(document);
@@ -159,43 +166,51 @@ int __cdecl FPDF_GetPageCount(FPDF_DOCUMENT document) {
         return 0;
     }
     uint32_t count = 0;
-    CallModule([&] { count = Z_pdfiumZ_FPDF_GetPageCount(LiveModule(), record->document); });
+    CallModule([&] { count = Z_pdfiumZ_FPDF_GetPageCount(LiveModule(), record->document); }, record);
     return static_cast<int>(count);
 }
 
+// All or nothing: when PDFium fails part-way, the pages it had inserted (and every object it had copied for
+// them) are taken out again by making the destination again from its recipe, so that the document is as it
+// was before the call.
 FPDF_BOOL __cdecl FPDF_ImportPages(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc, FPDF_BYTESTRING pagerange,
                                    int index) {
-    const InstanceLock lock;
-    if (!Ready(lock)) {
+    const ExportedCall call;
+    if (!Ready(call)) {
         return 0;
     }
-    const FpdfDocumentRecord* const destination = LiveRecord(dest_doc);
+    FpdfDocumentRecord* const destination = LiveRecord(dest_doc);
     const FpdfDocumentRecord* const source = LiveRecord(src_doc);
     if (destination == nullptr || source == nullptr) {
         return 0;
     }
-    uint32_t imported = 0;
+    bool imported = false;
+    int inserted = 0;
     bool outOfMemory = false;
-    const bool ran = CallModule([&] {
-        Z_pdfium_instance_t* const module = LiveModule();
-        const uint32_t range = CopyTextIn(module, pagerange, outOfMemory);
-        if (!outOfMemory) {
-            imported = Z_pdfiumZ_FPDF_ImportPages(module, destination->document, source->document, range,
-                                                  static_cast<uint32_t>(index));
-        }
-        if (range != 0) {
-            Z_pdfiumZ_free(module, range);
-        }
-    });
-    if (ran && outOfMemory) {
+    if (!ImportInModule(destination->document, source->document, pagerange, index, imported, inserted,
+                        outOfMemory)) {
+        Recover(source);
+        return 0;
+    }
+    if (outOfMemory) {
         BridgeError = FPDF_ERR_UNKNOWN;
     }
-    return ran && imported != 0 ? 1 : 0;
+    if (!imported) {
+        // Without a recipe (memory for one was short) the document keeps what was inserted rather than be lost.
+        if (inserted != 0 && destination->recipe != nullptr) {
+            const unsigned long reason = BridgeError.value_or(FPDF_ERR_FORMAT);
+            RemakeDocument(*destination);
+            BridgeError = reason;
+        }
+        return 0;
+    }
+    destination->recipe = ImportedRecipe(destination->recipe, source->recipe, pagerange, index);
+    return 1;
 }
 
 unsigned long __cdecl FPDF_GetLastError() {
-    const InstanceLock lock;
-    if (lock.Reentered()) {
+    const ExportedCall call;
+    if (call.Reentered()) {
         return FPDF_ERR_UNKNOWN;
     }
     if (BridgeError) {
@@ -212,8 +227,8 @@ unsigned long __cdecl FPDF_GetLastError() {
 }
 
 FPDF_BOOL __cdecl FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* pFileWrite, FPDF_DWORD flags) {
-    const InstanceLock lock;
-    if (!Ready(lock)) {
+    const ExportedCall call;
+    if (!Ready(call)) {
         return 0;
     }
     const FpdfDocumentRecord* const record = LiveRecord(document);
@@ -236,7 +251,7 @@ FPDF_BOOL __cdecl FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* pFileW
         saved = Z_pdfiumZ_FPDF_SaveAsCopy(module, record->document, moduleRecord, flags);
         SetSaveWriter(nullptr);
         Z_pdfiumZ_free(module, moduleRecord);
-    });
+    }, record);
     if (ran && outOfMemory) {
         BridgeError = FPDF_ERR_UNKNOWN;
     }
@@ -244,8 +259,8 @@ FPDF_BOOL __cdecl FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* pFileW
 }
 
 void __cdecl FPDF_CloseDocument(FPDF_DOCUMENT document) {
-    const InstanceLock lock;
-    if (lock.Reentered()) {
+    const ExportedCall call;
+    if (call.Reentered()) {
         return;
     }
     FpdfDocumentRecord* const record = FindDocumentRecord(document);
@@ -254,12 +269,9 @@ void __cdecl FPDF_CloseDocument(FPDF_DOCUMENT document) {
     }
     if (IsLiveDocument(*record)) {
         BridgeError.reset();
-        CallModule([&] {
-            Z_pdfiumZ_FPDF_CloseDocument(LiveModule(), record->document);
-            if (record->bytes != 0) {
-                Z_pdfiumZ_free(LiveModule(), record->bytes);
-            }
-        });
+        if (!CloseInModule({record->document, record->bytes})) {
+            Recover(record);
+        }
     }
     RemoveDocumentRecord(record);
     Z_pdfium_instance_t* const module = LiveModule();

@@ -1,5 +1,6 @@
 #include "ModuleInstance.h"
 
+#include "ModuleThread.h"
 #include "SaveWriter.h"
 #include "TrapGuard.h"
 
@@ -68,7 +69,7 @@ bool EnsureLiveModule() {
     Current = {};
     Current.env.module = &Current.module;
     Current.wasi.module = &Current.module;
-    const bool built = RunTrapGuarded([] {
+    const bool built = RunModuleCall([] {
         Z_pdfium_instantiate(&Current.module, &Current.env, &Current.wasi);
         WriteSlot = AddWriteBlockSlot(Current.module);
         Z_pdfiumZ___wasm_call_ctors(&Current.module);

@@ -1,6 +1,7 @@
 #include "SaveWriter.h"
 
 #include "ModuleInstance.h"
+#include "ModuleThread.h"
 
 namespace pdfium_bridge {
 namespace {
@@ -19,7 +20,7 @@ uint32_t WriteBlockFromModule(void* module, uint32_t /*record*/, uint32_t data, 
     }
     const uint8_t* block = ModuleBytes(static_cast<Z_pdfium_instance_t*>(module), data, size);
     // The caller gets its own record back, so a record embedded in a larger structure keeps working.
-    return Writer->WriteBlock(Writer, block, size) != 0 ? 1 : 0;
+    return CallWriteBlock(Writer, block, size) != 0 ? 1 : 0;
 }
 
 }  // namespace pdfium_bridge

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Fails the build when the module's deepest allowed call chain could overflow a 1 MB thread stack.
+"""Fails the build when the module's deepest allowed call chain could overflow the module thread's stack.
 
-The generated code counts calls and traps past the depth limit; that only protects the caller's
-stack if the limit times the largest frame fits. GCC's -fstack-usage files give every frame's size.
+The generated code counts calls and traps past the depth limit; that only protects the stack of the
+bridge's thread that runs the module if the limit times the largest frame fits in its budget (the
+stack less what the bridge and the system use below the module). GCC's -fstack-usage files give
+every frame's size.
 
 usage: check_stack_budget.py <object-dir> <max-call-depth> <budget-bytes>
 """

@@ -10,6 +10,11 @@ export wrappers that the bridge uses.
 The import list is checked against the one the bridge implements: a package
 that needs another host function must fail the build, not the first merge.
 
+Every function entry and every loop head also asks whether the bridge wants the
+call stopped (its time bound ran out): the entry's call-depth check compares with
+a limit the bridge can lower to 0, and loop heads test that limit, so a call that
+spins traps within one iteration whatever it is doing.
+
 usage: split_wasm2c.py <module.c> <module.h> <imports.txt> <exports.txt> <units> <out-dir>
 """
 import os
@@ -19,6 +24,34 @@ import sys
 DEF_START = re.compile(r"^static [A-Za-z0-9_]+ (w2c_[A-Za-z0-9_]+)\(")
 EXPORT_WRAPPER = re.compile(r"^/\* export: '([^']+)' \*/$")
 IMPORT_NOTE = re.compile(r"^/\* import: '([^']+)' '([^']+)' \*/$")
+LOOP_HEAD = re.compile(r"^(\s*w2c_L\d+:) $", re.MULTILINE)
+
+# wasm2c's call-depth check, which compares with a constant fixed at compile time ...
+DEPTH_CHECK = """#if WASM_RT_USE_STACK_DEPTH_COUNT
+#define FUNC_PROLOGUE                                            \\
+  if (++wasm_rt_call_stack_depth > WASM_RT_MAX_CALL_STACK_DEPTH) \\
+    TRAP(EXHAUSTION);
+
+#define FUNC_EPILOGUE --wasm_rt_call_stack_depth
+#else
+#define FUNC_PROLOGUE
+
+#define FUNC_EPILOGUE
+#endif
+"""
+# ... becomes one against the bridge's limit, which the bridge lowers to 0 to stop a call; loop heads
+# test it too. Volatile: the bridge writes it from another thread while the module runs.
+STOPPABLE_CHECK = """/* The bridge's call-depth limit; it lowers it to 0 to stop the running call. */
+extern volatile u32 pdfium_bridge_depth_limit;
+WASM_RT_NO_RETURN void pdfium_bridge_limit_reached(void);
+#define FUNC_PROLOGUE                                       \\
+  if (++wasm_rt_call_stack_depth > pdfium_bridge_depth_limit) \\
+    pdfium_bridge_limit_reached();
+#define FUNC_EPILOGUE --wasm_rt_call_stack_depth
+#define LOOP_HEAD                                 \\
+  if (UNLIKELY(pdfium_bridge_depth_limit == 0)) \\
+    pdfium_bridge_limit_reached();
+"""
 
 
 def fail(message):
@@ -78,8 +111,10 @@ def main():
     tail = index_of(lines, "/* export: ", first_def)
 
     # Shared header: the prelude, the shared type table and every function declared extern.
-    header = ["#pragma once\n"]
-    header += lines[:module_state]
+    prelude = "".join(lines[:module_state])
+    if DEPTH_CHECK not in prelude:
+        fail("wasm2c's call-depth check is not the one this tool replaces")
+    header = ["#pragma once\n", prelude.replace(DEPTH_CHECK, STOPPABLE_CHECK)]
     header.append("extern " + lines[func_types_decl][len("static "):])
     for line in lines[init_types_end:segments]:
         header.append(line[len("static "):] if line.startswith("static ") else line)
@@ -90,8 +125,10 @@ def main():
     bodies = []
     for k, start in enumerate(starts):
         end = starts[k + 1] if k + 1 < len(starts) else tail
-        text = "".join(lines[start:end])
+        text = LOOP_HEAD.sub(r"\1 LOOP_HEAD", "".join(lines[start:end]))
         bodies.append(text[len("static "):])
+    if not any("LOOP_HEAD" in body for body in bodies):
+        fail("no loop heads found: wasm2c's loop labels have changed")
     bins = [[] for _ in range(units)]
     sizes = [0] * units
     for body in sorted(bodies, key=len, reverse=True):

@@ -268,25 +268,142 @@ TEST_F(PdfiumDll, UnknownAndClosedHandlesAreRefused) {
     pdfium.CloseDocument(closed);  // a second close is ignored
 }
 
-TEST_F(PdfiumDll, ADeepInputFailsItsCallAndTheLibraryRecovers) {
+// A chain of 200,000 references is deeper than any stack the library gives the module: the import traps.
+TEST_F(PdfiumDll, ATrapCostsOnlyTheDocumentItWasReading) {
     Document before(pdfium, Load(ReadFixture(L"a3.pdf")));
-    ASSERT_TRUE(before);
+    Document target(pdfium, pdfium.CreateNewDocument());
+    {
+        Document b2(pdfium, Load(ReadFixture(L"b2.pdf")));
+        ASSERT_TRUE(before && target && b2);
+        ASSERT_NE(pdfium.ImportPages(target.get(), b2.get(), nullptr, 0), 0);
+    }
 
     const std::string hostile = ReferenceChainPdf(200000);
     Document deep(pdfium, Load(hostile));
     ASSERT_TRUE(deep);
+    EXPECT_EQ(pdfium.ImportPages(target.get(), deep.get(), nullptr, 2), 0);
+    EXPECT_EQ(pdfium.GetLastError(), FPDF_ERR_FORMAT);
+
+    // The document it read is dead; the others were made again in a new instance and keep their pages.
+    EXPECT_EQ(pdfium.GetPageCount(deep.get()), 0);
+    EXPECT_EQ(pdfium.GetPageCount(before.get()), 3);
+    EXPECT_EQ(pdfium.GetPageCount(target.get()), 2);
+    ASSERT_NE(pdfium.ImportPages(target.get(), before.get(), "2", 2), 0);
+    Document after(pdfium, Load(ReadFixture(L"c1.pdf")));
+    ASSERT_NE(pdfium.ImportPages(target.get(), after.get(), nullptr, 0), 0);
+    EXPECT_EQ(PageTexts(Save(target.get(), L"recovered.pdf")), (std::vector<std::string>{"C1", "B1", "B2", "A2"}));
+}
+
+// Inputs larger than a small copy are kept outside the address space, and come back from there.
+TEST_F(PdfiumDll, ALargeInputMergedBeforeATrapIsMadeAgainInFull) {
+    // One page showing "L1", its content stream padded with 3 MB of blanks.
+    const std::string text = "BT /F1 96 Tf 150 420 Td (L1) Tj ET";
+    const size_t padding = 3u << 20;
+    std::string large = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                        "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                        "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                        "/Resources << /Font << /F1 5 0 R >> >> >>\nendobj\n"
+                        "4 0 obj\n<< /Length " + std::to_string(text.size() + padding) + " >>\nstream\n" + text;
+    large.append(padding, ' ');
+    large += "\nendstream\nendobj\n5 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\nendobj\n"
+             "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
     Document target(pdfium, pdfium.CreateNewDocument());
-    EXPECT_EQ(pdfium.ImportPages(target.get(), deep.get(), nullptr, 0), 0);
-    EXPECT_EQ(pdfium.GetLastError(), FPDF_ERR_UNKNOWN);
+    for (const std::string& bytes : {large, ReadFixture(L"b2.pdf")}) {
+        std::string copy = bytes;  // freed once the source is closed, as a caller may
+        Document source(pdfium, Load(copy));
+        ASSERT_NE(pdfium.ImportPages(target.get(), source.get(), nullptr, pdfium.GetPageCount(target.get())), 0);
+    }
+    Document deep(pdfium, Load(ReferenceChainPdf(200000)));
+    ASSERT_EQ(pdfium.ImportPages(target.get(), deep.get(), nullptr, 0), 0);
+    ASSERT_EQ(pdfium.GetPageCount(deep.get()), 0) << "the import did not trap";
 
-    // The instance those documents lived in is gone: their handles are dead, not dangling.
-    EXPECT_EQ(pdfium.GetPageCount(before.get()), 0);
+    EXPECT_EQ(pdfium.GetPageCount(target.get()), 3);
+    EXPECT_EQ(PageTexts(Save(target.get(), L"large_after_trap.pdf")), (std::vector<std::string>{"L1", "B1", "B2"}));
+}
 
-    Document after(pdfium, Load(ReadFixture(L"b2.pdf")));
-    Document merged(pdfium, pdfium.CreateNewDocument());
-    ASSERT_TRUE(after && merged);
-    ASSERT_NE(pdfium.ImportPages(merged.get(), after.get(), nullptr, 0), 0);
-    EXPECT_EQ(PageTexts(Save(merged.get(), L"recovered.pdf")), (std::vector<std::string>{"B1", "B2"}));
+// PDFium inserts each page before it copies it; when a page the tree promises is not there, the pages before it
+// (and the empty page made for it) stayed in the destination, with every object copied for them.
+TEST_F(PdfiumDll, AnImportThatFailsPartWayLeavesTheDocumentAsItWas) {
+    Document target(pdfium, pdfium.CreateNewDocument());
+    Document a3(pdfium, Load(ReadFixture(L"a3.pdf")));
+    Document broken(pdfium, Load(ReadFixture(L"missingpage.pdf")));
+    ASSERT_TRUE(target && a3 && broken);
+    ASSERT_EQ(pdfium.GetPageCount(broken.get()), 3);
+    ASSERT_NE(pdfium.ImportPages(target.get(), a3.get(), nullptr, 0), 0);
+
+    for (const char* range : {static_cast<const char*>(nullptr), "2,3", "1-3"}) {
+        SCOPED_TRACE(range ? range : "all pages");
+        EXPECT_EQ(pdfium.ImportPages(target.get(), broken.get(), range, 1), 0);
+        EXPECT_EQ(pdfium.GetLastError(), FPDF_ERR_FORMAT);
+        EXPECT_EQ(pdfium.GetPageCount(target.get()), 3);
+    }
+    Document b2(pdfium, Load(ReadFixture(L"b2.pdf")));
+    ASSERT_NE(pdfium.ImportPages(target.get(), b2.get(), nullptr, 3), 0);
+
+    MemoryWriter writer;
+    ASSERT_NE(pdfium.SaveAsCopy(target.get(), &writer, FPDF_NO_INCREMENTAL), 0);
+    EXPECT_EQ(writer.bytes.find("(P1) Tj"), std::string::npos) << "the failed import's objects were saved";
+    EXPECT_EQ(writer.bytes.find("(P2) Tj"), std::string::npos) << "the failed import's objects were saved";
+    const auto path = scratch / L"after_failed_import.pdf";
+    std::ofstream(path, std::ios::binary) << writer.bytes;
+    EXPECT_EQ(PageTexts(path), (std::vector<std::string>{"A1", "A2", "A3", "B1", "B2"}));
+}
+
+// Sets the test-only lower time bound for one test, and clears it again.
+class LowerCallBound {
+public:
+    explicit LowerCallBound(const wchar_t* milliseconds) {
+        SetEnvironmentVariableW(L"PDFIUM_BRIDGE_CALL_BOUND_MS", milliseconds);
+    }
+    ~LowerCallBound() { SetEnvironmentVariableW(L"PDFIUM_BRIDGE_CALL_BOUND_MS", nullptr); }
+    LowerCallBound(const LowerCallBound&) = delete;
+    LowerCallBound& operator=(const LowerCallBound&) = delete;
+};
+
+// A page without a box of its own that is its own parent: PDFium looks for an inherited box forever.
+TEST_F(PdfiumDll, ACallPastTheTimeBoundIsStoppedLikeATrap) {
+    Document target(pdfium, pdfium.CreateNewDocument());
+    Document a3(pdfium, Load(ReadFixture(L"a3.pdf")));
+    ASSERT_TRUE(target && a3);
+    ASSERT_NE(pdfium.ImportPages(target.get(), a3.get(), nullptr, 0), 0);
+    Document looping(pdfium, Load(ReadFixture(L"selfparent.pdf")));
+    ASSERT_TRUE(looping);
+
+    const LowerCallBound bound(L"1000");
+    const ULONGLONG began = GetTickCount64();
+    EXPECT_EQ(pdfium.ImportPages(target.get(), looping.get(), nullptr, 3), 0);
+    const ULONGLONG took = GetTickCount64() - began;
+    EXPECT_EQ(pdfium.GetLastError(), FPDF_ERR_FORMAT);
+    EXPECT_GE(took, 990u) << "the call failed before its bound: it was not the bound that stopped it";
+    EXPECT_LT(took, 30000u);
+
+    EXPECT_EQ(pdfium.GetPageCount(looping.get()), 0);
+    EXPECT_EQ(pdfium.GetPageCount(a3.get()), 3);
+    EXPECT_EQ(PageTexts(Save(target.get(), L"after_stop.pdf")), (std::vector<std::string>{"A1", "A2", "A3"}));
+}
+
+// Only a number of milliseconds below the built-in bound counts; anything else leaves calls alone.
+TEST_F(PdfiumDll, AnUnusableBoundInTheEnvironmentIsIgnored) {
+    for (const wchar_t* value : {L"0", L"-5", L"12abc", L"", L"99999999999"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(value)));
+        const LowerCallBound bound(value);
+        Document source(pdfium, Load(ReadFixture(L"a3.pdf")));
+        Document target(pdfium, pdfium.CreateNewDocument());
+        EXPECT_NE(pdfium.ImportPages(target.get(), source.get(), nullptr, 0), 0);
+    }
+}
+
+// Deeper than the call depth a 1 MB stack holds; PDFium's own limit for a page tree is 1,024 levels.
+TEST_F(PdfiumDll, DeepButValidDocumentsMerge) {
+    for (const auto& [fixture, text] : {std::pair{L"deeptree1000.pdf", "T1"}, std::pair{L"arraychain300.pdf", "R1"}}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(fixture)));
+        Document deep(pdfium, Load(ReadFixture(fixture)));
+        Document target(pdfium, pdfium.CreateNewDocument());
+        ASSERT_TRUE(deep && target);
+        EXPECT_EQ(pdfium.GetPageCount(deep.get()), 1);
+        ASSERT_NE(pdfium.ImportPages(target.get(), deep.get(), nullptr, 0), 0) << pdfium.GetLastError();
+        EXPECT_EQ(PageTexts(Save(target.get(), L"deep.pdf")), (std::vector<std::string>{text}));
+    }
 }
 
 size_t CommittedBytes() {

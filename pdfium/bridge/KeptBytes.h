@@ -1,0 +1,37 @@
+// A copy of a document's file bytes, kept while a recipe needs it. A merge keeps every input it imported until
+// the merged document is closed, and a 32-bit client has no room to keep them all beside the module's memory:
+// beyond a small heap budget, copies go to sections backed by the paging file, outside the address space.
+// Small inputs stay on the heap because a section costs several system calls however small it is.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace pdfium_bridge {
+
+class KeptBytes {
+public:
+    // A copy of data; null when the system has no room for it.
+    static std::shared_ptr<const KeptBytes> Keep(const void* data, uint32_t size);
+
+    ~KeptBytes();
+    KeptBytes(const KeptBytes&) = delete;
+    KeptBytes& operator=(const KeptBytes&) = delete;
+
+    uint32_t Size() const { return size_; }
+
+    // Copies the bytes to destination, which holds Size() bytes; false when no view could be mapped.
+    bool CopyTo(uint8_t* destination) const;
+
+private:
+    KeptBytes(HANDLE section, std::unique_ptr<uint8_t[]> heap, uint32_t size)
+        : section_(section), heap_(std::move(heap)), size_(size) {}
+
+    HANDLE section_;                  // the copy in a section, or null
+    std::unique_ptr<uint8_t[]> heap_;  // the copy on the heap, or null
+    uint32_t size_;
+};
+
+}  // namespace pdfium_bridge

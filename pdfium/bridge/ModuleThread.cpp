@@ -1,0 +1,168 @@
+#include "ModuleThread.h"
+
+#include <windows.h>
+
+#include "CallBounds.h"
+
+namespace pdfium_bridge {
+namespace {
+
+// One thread serves every caller: the instance lock lets one call at a time hand it work. The hand-over is a
+// slim lock and two condition variables rather than events: a call costs two hand-overs (and a written block
+// two more), and these stay inside the process where an event's wait may not.
+struct ModuleThreadState {
+    HANDLE thread = nullptr;
+    SRWLOCK lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE forModule = CONDITION_VARIABLE_INIT;  // work, a request's answer, or the order to exit
+    CONDITION_VARIABLE forCaller = CONDITION_VARIABLE_INIT;  // the call finished, or it needs the calling thread
+    void(__cdecl* body)(void*) = nullptr;
+    void* context = nullptr;
+    void(__cdecl* callback)(void*) = nullptr;
+    void* callbackContext = nullptr;
+    bool work = false;
+    bool finished = false;
+    bool exit = false;
+} State;
+
+// Holds the state's lock for a scope.
+class StateLock {
+public:
+    StateLock() { AcquireSRWLockExclusive(&State.lock); }
+    ~StateLock() { ReleaseSRWLockExclusive(&State.lock); }
+    StateLock(const StateLock&) = delete;
+    StateLock& operator=(const StateLock&) = delete;
+};
+
+DWORD WINAPI ModuleThreadMain(void* library) {
+    for (;;) {
+        {
+            const StateLock lock;
+            while (!State.work && !State.exit) {
+                SleepConditionVariableSRW(&State.forModule, &State.lock, INFINITE, 0);
+            }
+            if (State.exit) {
+                break;
+            }
+            State.work = false;
+        }
+        State.body(State.context);
+        const StateLock lock;
+        State.finished = true;
+        WakeConditionVariable(&State.forCaller);
+    }
+    // The thread holds a reference to the library, so that the library cannot be unloaded under it; it lets
+    // go of it and exits in one step, without returning into the library's code.
+    FreeLibraryAndExitThread(static_cast<HMODULE>(library), 0);
+}
+
+bool StartModuleThread() {
+    if (State.thread != nullptr) {
+        return true;
+    }
+    HMODULE library = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&ModuleThreadMain),
+                            &library)) {
+        return false;
+    }
+    State.exit = false;
+    State.thread = CreateThread(nullptr, ModuleThreadStack, ModuleThreadMain, library,
+                                STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (State.thread == nullptr) {
+        FreeLibrary(library);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool RunOnModuleThread(void(__cdecl* body)(void*), void* context, void(__cdecl* alongside)(void*),
+                       void* alongsideContext) {
+    if (!StartModuleThread()) {
+        return false;
+    }
+    AllowCallToRun();
+    ULONGLONG deadline = GetTickCount64() + CurrentCallTimeBoundMs();
+    AcquireSRWLockExclusive(&State.lock);
+    State.body = body;
+    State.context = context;
+    State.finished = false;
+    State.work = true;
+    WakeConditionVariable(&State.forModule);
+    if (alongside != nullptr) {
+        ReleaseSRWLockExclusive(&State.lock);
+        alongside(alongsideContext);
+        AcquireSRWLockExclusive(&State.lock);
+    }
+
+    bool stopped = false;
+    while (!State.finished) {
+        if (State.callback != nullptr) {
+            // Client code runs without the lock (it may take long), and its time does not count.
+            void(__cdecl* const callback)(void*) = State.callback;
+            ReleaseSRWLockExclusive(&State.lock);
+            const ULONGLONG began = GetTickCount64();
+            callback(State.callbackContext);
+            deadline += GetTickCount64() - began;
+            AcquireSRWLockExclusive(&State.lock);
+            State.callback = nullptr;
+            WakeConditionVariable(&State.forModule);
+            continue;
+        }
+        DWORD wait = INFINITE;
+        if (!stopped) {
+            const ULONGLONG now = GetTickCount64();
+            wait = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+        }
+        if (!SleepConditionVariableSRW(&State.forCaller, &State.lock, wait, 0) && GetLastError() == ERROR_TIMEOUT &&
+            !stopped && GetTickCount64() >= deadline) {
+            // The module traps at its next function entry or loop head; the call then finishes as a trap.
+            StopRunningCall();
+            stopped = true;
+        }
+    }
+    ReleaseSRWLockExclusive(&State.lock);
+    return true;
+}
+
+void RunOnCallingThread(void(__cdecl* fn)(void*), void* context) {
+    const StateLock lock;
+    State.callback = fn;
+    State.callbackContext = context;
+    WakeConditionVariable(&State.forCaller);
+    while (State.callback != nullptr) {
+        SleepConditionVariableSRW(&State.forModule, &State.lock, INFINITE, 0);
+    }
+}
+
+int CallWriteBlock(FPDF_FILEWRITE* writer, const void* data, unsigned long size) {
+    struct Block {
+        FPDF_FILEWRITE* writer;
+        const void* data;
+        unsigned long size;
+        int result;
+    } block{writer, data, size, 0};
+    RunOnCallingThread(
+        [](void* context) {
+            auto* const block = static_cast<Block*>(context);
+            block->result = block->writer->WriteBlock(block->writer, block->data, block->size);
+        },
+        &block);
+    return block.result;
+}
+
+void ReleaseModuleThread() {
+    if (State.thread == nullptr) {
+        return;
+    }
+    {
+        const StateLock lock;
+        State.exit = true;
+        WakeConditionVariable(&State.forModule);
+    }
+    WaitForSingleObject(State.thread, INFINITE);
+    CloseHandle(State.thread);
+    State.thread = nullptr;
+}
+
+}  // namespace pdfium_bridge
