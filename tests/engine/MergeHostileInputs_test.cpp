@@ -1,4 +1,3 @@
-// Also runs in the 32-bit tier.
 // Broken, looping and very deep inputs merged between two good files: each costs its own pages at most, never
 // the other files' pages, the call or the process.
 #include <gtest/gtest.h>
