@@ -44,7 +44,7 @@ bool CallModule(Body&& body) {
         return true;
     }
     DiscardModule();
-    SetSaveWriter(nullptr);
+    AbandonSave();
     BridgeError = FPDF_ERR_UNKNOWN;
     return false;
 }
@@ -232,9 +232,11 @@ FPDF_BOOL __cdecl FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* pFileW
         }
         const uint32_t fields[] = {static_cast<uint32_t>(pFileWrite->version), WriteBlockTableIndex()};
         std::memcpy(ModuleBytes(module, moduleRecord, sizeof fields), fields, sizeof fields);
-        SetSaveWriter(pFileWrite);
+        BeginSave(pFileWrite);
         saved = Z_pdfiumZ_FPDF_SaveAsCopy(module, record->document, moduleRecord, flags);
-        SetSaveWriter(nullptr);
+        // What PDFium wrote reaches the caller even when PDFium then failed, as its own blocks would have.
+        const bool handedOver = FinishSave();
+        saved = saved != 0 && handedOver ? 1 : 0;
         Z_pdfiumZ_free(module, moduleRecord);
     });
     if (ran && outOfMemory) {
