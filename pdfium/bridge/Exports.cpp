@@ -235,8 +235,7 @@ FPDF_BOOL __cdecl FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* pFileW
         BeginSave(pFileWrite);
         saved = Z_pdfiumZ_FPDF_SaveAsCopy(module, record->document, moduleRecord, flags);
         // What PDFium wrote reaches the caller even when PDFium then failed, as its own blocks would have.
-        const bool handedOver = FinishSave();
-        saved = saved != 0 && handedOver ? 1 : 0;
+        FinishSave();
         Z_pdfiumZ_free(module, moduleRecord);
     });
     if (ran && outOfMemory) {

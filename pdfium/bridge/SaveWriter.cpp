@@ -37,11 +37,11 @@ void BeginSave(FPDF_FILEWRITE* writer) {
     Current.gathered.reset(new (std::nothrow) uint8_t[GatheredBlockSize]);
 }
 
-bool FinishSave() {
-    const bool written = Current.writer != nullptr && !Current.refused &&
-                         (Current.used == 0 || HandOver(Current.gathered.get(), Current.used));
+void FinishSave() {
+    if (Current.writer != nullptr && !Current.refused && Current.used > 0) {
+        HandOver(Current.gathered.get(), Current.used);
+    }
     Current = Save{};
-    return written;
 }
 
 void AbandonSave() {

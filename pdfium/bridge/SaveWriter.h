@@ -15,9 +15,10 @@ constexpr size_t GatheredBlockSize = size_t{1} << 20;
 // Starts a save into the caller's record.
 void BeginSave(FPDF_FILEWRITE* writer);
 
-// Ends the save: hands over what is still gathered and forgets the record. False when the caller refused a
-// block, this last one included: the save has then failed, whatever PDFium reported.
-bool FinishSave();
+// Ends the save: hands over what is still gathered, unless the caller refused a block, and forgets the record.
+// Like PDFium's own last block, which it writes once the save has succeeded, a refusal of this one does not
+// change what FPDF_SaveAsCopy returns: a caller learns of it from its own callback (the merge does).
+void FinishSave();
 
 // Ends the save after a trap: what is gathered is dropped, the caller is not called again.
 void AbandonSave();

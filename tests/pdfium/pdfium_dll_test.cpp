@@ -246,14 +246,19 @@ TEST_F(PdfiumDll, AFailingWriteCallbackFailsTheSaveAndTheNextSaveWorks) {
     ASSERT_NE(pdfium.SaveAsCopy(merged.get(), &probe, FPDF_NO_INCREMENTAL), 0);
     ASSERT_EQ(probe.blocks, 3);
 
-    // The first block, one in the middle of the save, and the last, short one, handed over after PDFium has
-    // finished: each refusal fails the save, and nothing is written after it.
-    for (const int refused : {1, 2, 3}) {
-        SCOPED_TRACE("block " + std::to_string(refused) + " refused");
+    // A refused block fails the save and nothing is written after it. The last, short block goes out once
+    // PDFium has finished, as PDFium's own last block always did: refusing it leaves the result a success,
+    // and the caller learns of it from its own callback (the merge does, and fails).
+    const struct {
+        int refused;
+        FPDF_BOOL saved;
+    } cases[] = {{1, 0}, {2, 0}, {3, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("block " + std::to_string(c.refused) + " refused");
         MemoryWriter failing;
-        failing.refuseBlock = refused;
-        EXPECT_EQ(pdfium.SaveAsCopy(merged.get(), &failing, FPDF_NO_INCREMENTAL), 0);
-        EXPECT_EQ(failing.blocks, refused);
+        failing.refuseBlock = c.refused;
+        EXPECT_EQ(pdfium.SaveAsCopy(merged.get(), &failing, FPDF_NO_INCREMENTAL) != 0, c.saved != 0);
+        EXPECT_EQ(failing.blocks, c.refused);
         EXPECT_EQ(failing.bytes, probe.bytes.substr(0, failing.bytes.size()));
     }
 
