@@ -9,7 +9,10 @@ process next to one run of each peer) and the median of the pairs is printed. Th
 processes; MergePDFs inside its process, as a client sees the call.
 
 usage: run_bench.py [--runs N] [--warm N] [--runs-x86 N] [--no-x86] [--dlls-x64 DIR] [--dlls-x86 DIR]
+                    [--before-x64 DIR] [--before-x86 DIR]
 --dlls-* take the DLLs from another folder (for example a copy of an older build's bin/) instead of the build's.
+--before-* add the DLLs of another folder as "before": each run then makes one MergePDFs process of each, in
+turn with the peers, so that before and after are compared pair by pair too.
 """
 import argparse
 import pathlib
@@ -48,21 +51,32 @@ def figures(stdout):
     return found
 
 
+def copy_dlls(source_folder, target):
+    target.mkdir()
+    for dll in ("TevraFascilo.dll", "pdfium_x86.dll"):
+        source = source_folder / dll
+        if not source.exists():
+            sys.exit(f"{source} is missing")
+        shutil.copy(source, target)
+
+
 class Arch:
-    def __init__(self, name, build, dlls, work):
+    def __init__(self, name, build, dlls, before, work):
         self.name, self.build, self.work = name, build, work
         self.bin = work / f"bin-{name}"
-        self.bin.mkdir()
-        for dll in ("TevraFascilo.dll", "pdfium_x86.dll"):
-            source = (dlls or build / "bin") / dll
-            if not source.exists():
-                sys.exit(f"{source} is missing: build the {name} preset first")
-            shutil.copy(source, self.bin)
+        copy_dlls(dlls or build / "bin", self.bin)
+        self.before_bin = None
+        if before:
+            self.before_bin = work / f"bin-{name}-before"
+            copy_dlls(before, self.before_bin)
         generated = build / "comclass" / "generated"
         self.com_exe = self.bin / "mergepdfs_bench.exe"
         run([COMPILERS[name], "-std=c++20", "-O2", "-static", "-municode", "-I", str(generated),
              str(ROOT / "bench" / "merge" / "mergepdfs_bench.cpp"), "-o", str(self.com_exe),
              "-loleaut32", "-lole32", "-luuid", "-lpsapi"])
+        if self.before_bin:
+            # Beside its own DLLs: the folder of the program comes first when PDFium is loaded by name.
+            shutil.copy(self.com_exe, self.before_bin)
         self.block_exe = self.bin / "merge_bench.exe"
         run([COMPILERS[name], "-std=c++20", "-O2", "-static", "-I", str(ROOT),
              str(ROOT / "bench" / "pdfium" / "merge_bench.cpp"), "-o", str(self.block_exe)])
@@ -76,8 +90,9 @@ class Arch:
     def __exit__(self, *_):
         subprocess.run(self.session + ["stop", str(self.build), self.name], capture_output=True)
 
-    def merge_process(self, warm, output, inputs):
-        return figures(run(self.wine + [str(self.com_exe), str(self.bin), str(warm), str(output)] +
+    def merge_process(self, warm, output, inputs, dlls=None):
+        dlls = dlls or self.bin
+        return figures(run(self.wine + [str(dlls / self.com_exe.name), str(dlls), str(warm), str(output)] +
                            [str(f) for f in inputs]).stdout)
 
     def blocks(self, output, inputs):
@@ -89,7 +104,12 @@ def bench_corpus(arch, name, files, runs, warm):
     out.mkdir(exist_ok=True)
     largest = max(f.stat().st_size for f in files)
     first, warm_times, mutool, qpdf, memory = [], [], [], [], []
+    before_first, before_warm = [], []
     for _ in range(runs):
+        if arch.before_bin:
+            result = arch.merge_process(warm, out / "before.pdf", files, arch.before_bin)
+            before_first.append(float(result["first_ms"][0][0]) / 1000)
+            before_warm.append(statistics.median(float(v[0]) for v in result["warm_ms"]) / 1000)
         result = arch.merge_process(warm, out / "mergepdfs.pdf", files)
         first.append(float(result["first_ms"][0][0]) / 1000)
         warm_times.append(statistics.median(float(v[0]) for v in result["warm_ms"]) / 1000)
@@ -105,11 +125,15 @@ def bench_corpus(arch, name, files, runs, warm):
     median = statistics.median
     print(f"{name} [{arch.name}]: {len(files)} files, {sum(f.stat().st_size for f in files) / MIB:.1f} MiB, "
           f"{sum(page_count(f) for f in files)} pages; medians of {runs} paired runs, {warm} warm calls each")
-    print(f"  {'':22} {'seconds':>8} {'/ mutool':>9} {'/ qpdf':>7}")
-    for label, times in (("MergePDFs warm", warm_times), ("MergePDFs first call", first)):
-        print(f"  {label:22} {median(times):8.3f} {ratio(times, mutool):9.2f} {ratio(times, qpdf):7.2f}")
-    print(f"  {'mutool merge':22} {median(mutool):8.3f}")
-    print(f"  {'qpdf --empty --pages':22} {median(qpdf):8.3f}")
+    print(f"  {'':29} {'seconds':>8} {'/ mutool':>9} {'/ qpdf':>7} {'/ before':>9}")
+    rows = [("MergePDFs warm", warm_times, before_warm), ("MergePDFs first call", first, before_first)]
+    if arch.before_bin:
+        rows += [("MergePDFs warm, before", before_warm, None), ("MergePDFs first call, before", before_first, None)]
+    for label, times, before in rows:
+        against = f"{ratio(times, before):9.2f}" if before else ""
+        print(f"  {label:29} {median(times):8.3f} {ratio(times, mutool):9.2f} {ratio(times, qpdf):7.2f} {against}")
+    print(f"  {'mutool merge':29} {median(mutool):8.3f}")
+    print(f"  {'qpdf --empty --pages':29} {median(qpdf):8.3f}")
     count, smallest, biggest, written = (int(blocks[k][0][0]) for k in ("blocks", "block_smallest", "block_largest",
                                                                          "bytes"))
     print(f"  blocks written: {count}, {smallest} to {biggest} bytes, {written / MIB:.2f} MiB in all")
@@ -135,16 +159,18 @@ def main():
     parser.add_argument("--no-x86", action="store_true")
     parser.add_argument("--dlls-x64", type=pathlib.Path)
     parser.add_argument("--dlls-x86", type=pathlib.Path)
+    parser.add_argument("--before-x64", type=pathlib.Path)
+    parser.add_argument("--before-x86", type=pathlib.Path)
     args = parser.parse_args()
 
-    archs = [("x64", args.runs, args.warm, args.dlls_x64)]
+    archs = [("x64", args.runs, args.warm, args.dlls_x64, args.before_x64)]
     if not args.no_x86:
-        archs.append(("x86", args.runs_x86, max(1, args.warm // 2), args.dlls_x86))
+        archs.append(("x86", args.runs_x86, max(1, args.warm // 2), args.dlls_x86, args.before_x86))
     with tempfile.TemporaryDirectory(dir=ROOT / "build") as work:
         work = pathlib.Path(work)
         corpora = {"newsletter-like set": newsletter_set(work), "small real documents": small_documents_set(work)}
-        for name, runs, warm, dlls in archs:
-            with Arch(name, ROOT / "build" / name, dlls, work) as arch:
+        for name, runs, warm, dlls, before in archs:
+            with Arch(name, ROOT / "build" / name, dlls, before, work) as arch:
                 for corpus, files in corpora.items():
                     bench_corpus(arch, corpus, files, runs, warm)
     return 0
