@@ -20,7 +20,8 @@ as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 
 packages=(
   cmake ninja-build file binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-  g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools wabt
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32
+  mingw-w64-tools wabt
   wine wine64 wine32:i386 libwine-dev fonts-wine xvfb x11-apps imagemagick
   googletest qpdf poppler-utils mupdf-tools nodejs npm xz-utils
 )

@@ -21,9 +21,10 @@ import time
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "fixtures"))
-from make_fixtures import pdf_file, text_pdf  # noqa: E402
+sys.path.insert(0, str(ROOT / "bench"))
+from corpora import REAL_PDFS, make_big_document  # noqa: E402
+from make_fixtures import text_pdf  # noqa: E402
 
-REAL_PDFS = ["/usr/share/doc/libtasn1-doc/libtasn1.pdf", "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf"]
 LIBS = ["-lfasciler_engine", "-lfasciler_runtime", "-loleaut32", "-lole32", "-luuid", "-luser32", "-lgdi32",
         "-lcomctl32", "-lpsapi"]
 
@@ -39,35 +40,6 @@ def timed_peak(argv):
     elapsed = time.perf_counter() - start
     peak = int(re.search(r"maxrss_kb=(\d+)", result.stderr).group(1)) * 1024
     return elapsed, peak, result.stdout
-
-
-def jpeg_pdf(jpeg, width, height):
-    """A one-page PDF showing a JPEG image full-page (written here: the image tools may not write PDFs)."""
-    content = f"q 612 0 0 792 0 0 cm /Im1 Do Q".encode()
-    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im1 4 0 R >> >> "
-               b"/Contents 5 0 R >>",
-               f"<< /Type /XObject /Subtype /Image /Width {width} /Height {height} /ColorSpace /DeviceRGB "
-               f"/BitsPerComponent 8 /Filter /DCTDecode /Length {len(jpeg)} >>\nstream\n".encode() + jpeg +
-               b"\nendstream",
-               f"<< /Length {len(content)} >>\nstream\n".encode() + content + b"\nendstream"]
-    return pdf_file(objects)
-
-
-def make_big_document(work):
-    """About 1 MB and 15 pages: ten text pages of a real manual and five photographic pages."""
-    text = work / "text10.pdf"
-    run(["qpdf", "--empty", "--pages", REAL_PDFS[0], "1-10", "--", str(text)])
-    photos = []
-    for i in range(5):
-        image = work / f"photo{i}.jpg"
-        run(["convert", "-seed", str(i), "-size", "1100x1400", "plasma:fractal", "-quality", "72", str(image)])
-        pdf = work / f"photo{i}.pdf"
-        pdf.write_bytes(jpeg_pdf(image.read_bytes(), 1100, 1400))
-        photos.append(str(pdf))
-    big = work / "big15.pdf"
-    run(["qpdf", "--empty", "--pages", str(text)] + photos + ["--", str(big)])
-    return big
 
 
 def main():

@@ -1,8 +1,10 @@
 // Merges PDF files through pdfium_x86.dll the way the merge engine does (whole files from memory, every
-// page imported, the result written block by block with WriteFile) and prints the times it measured.
+// page imported, the result written block by block with WriteFile) and prints the times it measured and the
+// blocks the library handed to the write callback.
 // usage: merge_bench.exe <output.pdf> <input.pdf>...
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -16,11 +18,20 @@ namespace {
 
 struct FileWriter : FPDF_FILEWRITE {
     HANDLE file;
+    unsigned long blocks = 0;
+    unsigned long smallest = 0;
+    unsigned long largest = 0;
+    unsigned long long bytes = 0;
 };
 
 int __cdecl WriteToFile(FPDF_FILEWRITE* self, const void* data, unsigned long size) {
+    auto& writer = *static_cast<FileWriter*>(self);
+    writer.smallest = writer.blocks == 0 ? size : std::min(writer.smallest, size);
+    writer.largest = std::max(writer.largest, size);
+    ++writer.blocks;
+    writer.bytes += size;
     DWORD written = 0;
-    return WriteFile(static_cast<FileWriter*>(self)->file, data, size, &written, nullptr);
+    return WriteFile(writer.file, data, size, &written, nullptr);
 }
 
 template <typename Function>
@@ -77,5 +88,7 @@ int main(int argc, char** argv) {
     close(merged);
     const double mergeMs = MillisecondsSince(start);
     std::printf("init_ms %.1f\nmerge_ms %.1f\npages %d\n", initMs, mergeMs, pages);
+    std::printf("blocks %lu\nblock_smallest %lu\nblock_largest %lu\nbytes %llu\n", writer.blocks, writer.smallest,
+                writer.largest, writer.bytes);
     return saved ? 0 : 1;
 }

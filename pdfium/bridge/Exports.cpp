@@ -62,7 +62,7 @@ bool Ready(const ExportedCall& call) {
 
 // After a module call that trapped or was stopped; culprit is the document it read, if any.
 void Recover(const FpdfDocumentRecord* culprit) {
-    SetSaveWriter(nullptr);
+    AbandonSave();
     RecoverFromTrap(culprit);
     BridgeError = FPDF_ERR_FORMAT;
 }
@@ -247,9 +247,10 @@ FPDF_BOOL __cdecl FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* pFileW
         }
         const uint32_t fields[] = {static_cast<uint32_t>(pFileWrite->version), WriteBlockTableIndex()};
         std::memcpy(ModuleBytes(module, moduleRecord, sizeof fields), fields, sizeof fields);
-        SetSaveWriter(pFileWrite);
+        BeginSave(pFileWrite);
         saved = Z_pdfiumZ_FPDF_SaveAsCopy(module, record->document, moduleRecord, flags);
-        SetSaveWriter(nullptr);
+        // What PDFium wrote reaches the caller even when PDFium then failed, as its own blocks would have.
+        FinishSave();
         Z_pdfiumZ_free(module, moduleRecord);
     }, record);
     if (ran && outOfMemory) {

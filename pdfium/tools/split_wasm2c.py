@@ -15,6 +15,11 @@ call stopped (its time bound ran out): the entry's call-depth check compares wit
 a limit the bridge can lower to 0, and loop heads test that limit, so a call that
 spins traps within one iteration whatever it is doing.
 
+The module's memcpy, memmove and memset (its C library's, copying or storing
+a word at a time with a bounds check on each access) get bodies that check
+the whole range once and then call the host's own; each is recognised by
+the code that starts it and must be found exactly once.
+
 usage: split_wasm2c.py <module.c> <module.h> <imports.txt> <exports.txt> <units> <out-dir>
 """
 import os
@@ -81,6 +86,86 @@ def read_exports(exports_file):
         return {l.strip() for l in f if l.strip() and not l.startswith("#")}
 
 
+# The opening statements of the C library's memmove (after its declarations): return at once when the
+# ranges are the same, call memcpy when they do not overlap. MEMCPY stands for memcpy's name.
+MEMMOVE_OPENING = """  w2c_i0 = w2c_p0;
+  w2c_i1 = w2c_p1;
+  w2c_i0 = w2c_i0 == w2c_i1;
+  if (w2c_i0) {goto w2c_B0;}
+  w2c_i0 = w2c_p1;
+  w2c_i1 = w2c_p2;
+  w2c_i2 = w2c_p0;
+  w2c_i1 += w2c_i2;
+  w2c_l3 = w2c_i1;
+  w2c_i0 -= w2c_i1;
+  w2c_i1 = 0u;
+  w2c_i2 = w2c_p2;
+  w2c_i3 = 1u;
+  w2c_i2 <<= (w2c_i3 & 31);
+  w2c_i1 -= w2c_i2;
+  w2c_i0 = w2c_i0 > w2c_i1;
+  if (w2c_i0) {goto w2c_B1;}
+  w2c_i0 = w2c_p0;
+  w2c_i1 = w2c_p1;
+  w2c_i2 = w2c_p2;
+  w2c_i0 = MEMCPY(instance, w2c_i0, w2c_i1, w2c_i2);
+"""
+# The opening statements of the C library's memset: return when the count is 0, else store the byte at
+# both ends first.
+MEMSET_OPENING = """  w2c_i0 = w2c_p2;
+  w2c_i0 = !(w2c_i0);
+  if (w2c_i0) {goto w2c_B0;}
+  w2c_i0 = w2c_p0;
+  w2c_i1 = w2c_p1;
+  i32_store8(&instance->w2c_memory, (u64)(w2c_i0), w2c_i1);
+  w2c_i0 = w2c_p0;
+  w2c_i1 = w2c_p2;
+  w2c_i0 += w2c_i1;
+  w2c_l3 = w2c_i0;
+  w2c_i1 = 4294967295u;
+  w2c_i0 += w2c_i1;
+  w2c_i1 = w2c_p1;
+  i32_store8(&instance->w2c_memory, (u64)(w2c_i0), w2c_i1);
+"""
+MEMORY_SIGNATURE = re.compile(r"^u32 (w2c_[A-Za-z0-9_]+)\(Z_pdfium_instance_t\* instance, u32 w2c_p0, u32 w2c_p1, "
+                              r"u32 w2c_p2\) \{\n")
+# A count of 0 touches no memory, as in the C library; otherwise the whole range is checked once.
+HOST_BODY = """u32 {name}(Z_pdfium_instance_t* instance, u32 w2c_p0, u32 w2c_p1, u32 w2c_p2) {{
+  FUNC_PROLOGUE;
+  if (w2c_p2 != 0) {{
+    RANGE_CHECK((&instance->w2c_memory), w2c_p0, w2c_p2);
+    {operation}
+  }}
+  FUNC_EPILOGUE;
+  return w2c_p0;
+}}
+
+"""
+HOST_MOVE = """RANGE_CHECK((&instance->w2c_memory), w2c_p1, w2c_p2);
+    memmove(instance->w2c_memory.data + w2c_p0, instance->w2c_memory.data + w2c_p1, w2c_p2);"""
+HOST_SET = "memset(instance->w2c_memory.data + w2c_p0, (int)(w2c_p1 & 0xFF), w2c_p2);"
+
+
+def the_one(bodies, what, test):
+    found = [i for i, body in enumerate(bodies) if test(body)]
+    if len(found) != 1:
+        fail(f"{what} found {len(found)} times, wanted once")
+    match = MEMORY_SIGNATURE.match(bodies[found[0]])
+    if not match:
+        fail(f"{what} does not take (dest, source or byte, count)")
+    return found[0], match.group(1)
+
+
+def serve_memory_operations_by_host(bodies):
+    memcpy, memcpy_name = the_one(bodies, "memcpy", lambda b: "(*Z_envZ__emscripten_memcpy_js)(" in b)
+    memmove_opening = MEMMOVE_OPENING.replace("MEMCPY", memcpy_name)
+    memmove, memmove_name = the_one(bodies, "memmove", lambda b: memmove_opening in b)
+    memset, memset_name = the_one(bodies, "memset", lambda b: MEMSET_OPENING in b and "16843009u" in b)
+    bodies[memcpy] = HOST_BODY.format(name=memcpy_name, operation=HOST_MOVE)
+    bodies[memmove] = HOST_BODY.format(name=memmove_name, operation=HOST_MOVE)
+    bodies[memset] = HOST_BODY.format(name=memset_name, operation=HOST_SET)
+
+
 def write_if_changed(path, text):
     if os.path.exists(path):
         with open(path) as f:
@@ -129,6 +214,7 @@ def main():
         bodies.append(text[len("static "):])
     if not any("LOOP_HEAD" in body for body in bodies):
         fail("no loop heads found: wasm2c's loop labels have changed")
+    serve_memory_operations_by_host(bodies)
     bins = [[] for _ in range(units)]
     sizes = [0] * units
     for body in sorted(bodies, key=len, reverse=True):

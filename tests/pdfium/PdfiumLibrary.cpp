@@ -14,6 +14,7 @@ int __cdecl WriteToMemory(FPDF_FILEWRITE* self, const void* data, unsigned long 
         return 0;
     }
     ++writer->blocks;
+    writer->sizes.push_back(size);
     if (writer->blocks == writer->refuseBlock) {
         return 0;
     }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pdfium/bridge/PdfiumApi.h"
 
@@ -51,6 +52,7 @@ private:
 struct MemoryWriter : FPDF_FILEWRITE {
     MemoryWriter();
     std::string bytes;
+    std::vector<unsigned long> sizes;  // of every block, the refused one included
     int blocks = 0;
     int refuseBlock = -1;  // 1-based number of the block to refuse, -1 for none
     // Checked on every call: the callback must get the caller's own record back, not a copy of it.

@@ -27,18 +27,8 @@ std::string ReadFixture(const wchar_t* name) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A page whose resources lead into a chain of `length` indirect objects, each naming the next: copying the
-// page follows the whole chain.
-std::string ReferenceChainPdf(int length) {
-    std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Chain 4 0 R >> >>",
-    };
-    for (int i = 0; i < length; ++i) {
-        const int next = static_cast<int>(objects.size()) + 2;
-        objects.push_back(i + 1 < length ? "<< /Next " + std::to_string(next) + " 0 R >>" : "<< >>");
-    }
+// A PDF file of the given object bodies, numbered from 1 with object 1 the catalog.
+std::string PdfFile(const std::vector<std::string>& objects) {
     std::string pdf = "%PDF-1.4\n";
     std::vector<size_t> offsets;
     for (size_t i = 0; i < objects.size(); ++i) {
@@ -55,6 +45,39 @@ std::string ReferenceChainPdf(int length) {
     pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
            std::to_string(xref) + "\n%%EOF\n";
     return pdf;
+}
+
+// A page whose resources lead into a chain of `length` indirect objects, each naming the next: copying the
+// page follows the whole chain.
+std::string ReferenceChainPdf(int length) {
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Chain 4 0 R >> >>",
+    };
+    for (int i = 0; i < length; ++i) {
+        const int next = static_cast<int>(objects.size()) + 2;
+        objects.push_back(i + 1 < length ? "<< /Next " + std::to_string(next) + " 0 R >>" : "<< >>");
+    }
+    return PdfFile(objects);
+}
+
+// One page whose content stream takes about `size` bytes in the file. The stream has a filter, so the
+// library copies it as it is on save instead of compressing it.
+std::string LargePagePdf(size_t size) {
+    std::string hex;
+    hex.reserve(size + 1);
+    while (hex.size() < size) {
+        hex += "2520706164646564206C696E650A";  // "% padded line\n", a comment of the content stream
+    }
+    hex += ">";
+    return PdfFile({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(hex.size()) + " /Filter /ASCIIHexDecode >>\nstream\n" + hex +
+            "\nendstream",
+    });
 }
 
 class PdfiumDll : public testing::Test {
@@ -198,22 +221,45 @@ TEST_F(PdfiumDll, ImportsPageRangesInTheOrderGiven) {
     }
 }
 
-TEST_F(PdfiumDll, AFailingWriteCallbackFailsTheSaveAndTheNextSaveWorks) {
-    // PDFium buffers its output, so only a document of some size arrives in more than one block.
-    Document source(pdfium, Load(ReadFixture(L"a3.pdf")));
+TEST_F(PdfiumDll, TheSaveArrivesInBlocksOfOneMebibyteAndOnlyTheLastIsShorter) {
+    Document source(pdfium, Load(LargePagePdf(2500000)));
+    ASSERT_TRUE(source);
     Document merged(pdfium, pdfium.CreateNewDocument());
-    for (int copy = 0; copy < 200; ++copy) {
-        ASSERT_NE(pdfium.ImportPages(merged.get(), source.get(), nullptr, pdfium.GetPageCount(merged.get())), 0);
-    }
+    ASSERT_NE(pdfium.ImportPages(merged.get(), source.get(), nullptr, 0), 0);
+    MemoryWriter writer;
+    ASSERT_NE(pdfium.SaveAsCopy(merged.get(), &writer, FPDF_NO_INCREMENTAL), 0);
+    ASSERT_EQ(writer.blocks, 3) << "a save of " << writer.bytes.size() << " bytes";
+    EXPECT_EQ(writer.sizes[0], 1u << 20);
+    EXPECT_EQ(writer.sizes[1], 1u << 20);
+    EXPECT_EQ(writer.sizes[2], writer.bytes.size() - (2u << 20));
+    const auto path = scratch / L"large.pdf";
+    std::ofstream(path, std::ios::binary) << writer.bytes;
+    EXPECT_TRUE(QpdfCheck(path));
+}
 
+TEST_F(PdfiumDll, AFailingWriteCallbackFailsTheSaveAndTheNextSaveWorks) {
+    Document source(pdfium, Load(LargePagePdf(2500000)));
+    Document merged(pdfium, pdfium.CreateNewDocument());
+    ASSERT_NE(pdfium.ImportPages(merged.get(), source.get(), nullptr, 0), 0);
     MemoryWriter probe;
     ASSERT_NE(pdfium.SaveAsCopy(merged.get(), &probe, FPDF_NO_INCREMENTAL), 0);
-    ASSERT_GT(probe.blocks, 2) << "a save of " << probe.bytes.size() << " bytes";
+    ASSERT_EQ(probe.blocks, 3);
 
-    MemoryWriter failing;
-    failing.refuseBlock = 2;
-    EXPECT_EQ(pdfium.SaveAsCopy(merged.get(), &failing, FPDF_NO_INCREMENTAL), 0);
-    EXPECT_EQ(failing.blocks, 2) << "no block is written after the refused one";
+    // A refused block fails the save and nothing is written after it. The last, short block goes out once
+    // PDFium has finished, as PDFium's own last block always did: refusing it leaves the result a success,
+    // and the caller learns of it from its own callback (the merge does, and fails).
+    const struct {
+        int refused;
+        FPDF_BOOL saved;
+    } cases[] = {{1, 0}, {2, 0}, {3, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("block " + std::to_string(c.refused) + " refused");
+        MemoryWriter failing;
+        failing.refuseBlock = c.refused;
+        EXPECT_EQ(pdfium.SaveAsCopy(merged.get(), &failing, FPDF_NO_INCREMENTAL) != 0, c.saved != 0);
+        EXPECT_EQ(failing.blocks, c.refused);
+        EXPECT_EQ(failing.bytes, probe.bytes.substr(0, failing.bytes.size()));
+    }
 
     MemoryWriter again;
     ASSERT_NE(pdfium.SaveAsCopy(merged.get(), &again, FPDF_NO_INCREMENTAL), 0);

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Static checks of a Windows PE file, run natively: machine, exported names, imported DLLs and resources.
+"""Static checks of a Windows PE file, run natively: machine, exported names, imported DLLs and functions,
+and resources.
 
-usage: pe_check.py FILE --machine i386 --exports A,B,... [--imports-only-system] [--resources TYPE:ID,...]
+usage: pe_check.py FILE --machine i386 --exports A,B,... [--imports-only-system] [--refuse-imports F,...]
+                   [--resources TYPE:ID,...]
 """
 import argparse
 import struct
@@ -67,6 +69,27 @@ class Pe:
             at += 20
         return result
 
+    def imported_functions(self):
+        """Names of the functions imported by name, over every DLL; ordinal imports are skipped."""
+        rva, _ = self.directories[1]
+        wide = self.magic == 0x20B
+        entry_size, ordinal_flag = (8, 1 << 63) if wide else (4, 1 << 31)
+        names, at = [], self.offset(rva) if rva else None
+        while at is not None:
+            lookup, _, _, name, thunks = struct.unpack_from("<IIIII", self.data, at)
+            if not any((lookup, name, thunks)):
+                break
+            table = self.offset(lookup or thunks)
+            while True:
+                value = struct.unpack_from("<Q" if wide else "<I", self.data, table)[0]
+                if value == 0:
+                    break
+                if not value & ordinal_flag:
+                    names.append(self.cstring((value & 0x7FFFFFFF) + 2))  # after the two-byte hint
+                table += entry_size
+            at += 20
+        return names
+
     def resources(self):
         """(type, id) pairs at the first two levels of the resource tree; named entries are skipped."""
         rva, _ = self.directories[2]
@@ -108,6 +131,7 @@ def main():
     parser.add_argument("--machine", required=True, choices=MACHINES)
     parser.add_argument("--exports", required=True, help="comma-separated exact set of exported names")
     parser.add_argument("--imports-only-system", action="store_true")
+    parser.add_argument("--refuse-imports", default="", help="comma-separated functions the file must not import")
     parser.add_argument("--resources", default="", help="comma-separated TYPE:ID pairs that must be present")
     args = parser.parse_args()
 
@@ -127,6 +151,10 @@ def main():
         foreign = [dll for dll in pe.imports() if dll.lower() not in SYSTEM_DLLS]
         if foreign:
             failures.append(f"imports DLLs that Windows does not provide: {foreign}")
+    refused = set(filter(None, args.refuse_imports.split(",")))
+    imported = refused.intersection(pe.imported_functions())
+    if imported:
+        failures.append(f"imports {sorted(imported)}")
     present = pe.resources()
     type_names = pe.resource_type_names() if args.resources else {}
     for pair in filter(None, args.resources.split(",")):
