@@ -10,16 +10,12 @@
 #include <vector>
 
 #include "TevraFascilo.h"
+#include "runtime/Owners.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-template <typename T>
-struct Released {
-    void operator()(T* p) const { p->Release(); }
-};
 
 class CppClientTest : public ::testing::Test {
 protected:
@@ -48,7 +44,7 @@ TEST_F(CppClientTest, CreatesTheRegisteredServerByProgId) {
     _Fasciler* raw = nullptr;
     ASSERT_EQ(CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID__Fasciler, reinterpret_cast<void**>(&raw)),
               S_OK);
-    std::unique_ptr<_Fasciler, Released<_Fasciler>> fasciler(raw);
+    auto fasciler = runtime::ComPtr<_Fasciler>::Attach(raw);
     // The object comes from the DLL the registry names, not from anything linked into this program.
     EXPECT_NE(GetModuleHandleW(L"TevraFascilo.dll"), nullptr);
     EXPECT_EQ(CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IClassFactory,
@@ -61,7 +57,7 @@ TEST_F(CppClientTest, MergesThroughTheVtable) {
     ASSERT_EQ(CoCreateInstance(CLSID_Fasciler, nullptr, CLSCTX_INPROC_SERVER, IID__Fasciler,
                                reinterpret_cast<void**>(&raw)),
               S_OK);
-    std::unique_ptr<_Fasciler, Released<_Fasciler>> fasciler(raw);
+    auto fasciler = runtime::ComPtr<_Fasciler>::Attach(raw);
 
     const std::wstring output = (scratch_ / L"merged.pdf").wstring();
     BSTR list = SysAllocString((a_ + L";" + b_).c_str());
@@ -95,7 +91,7 @@ TEST_F(CppClientTest, MergesThroughIDispatchWithTheListWrittenBack) {
     ASSERT_EQ(CoCreateInstance(CLSID_Fasciler, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
                                reinterpret_cast<void**>(&raw)),
               S_OK);
-    std::unique_ptr<IDispatch, Released<IDispatch>> dispatch(raw);
+    auto dispatch = runtime::ComPtr<IDispatch>::Attach(raw);
     LPOLESTR names[] = {const_cast<LPOLESTR>(L"MergePDFs"), const_cast<LPOLESTR>(L"OutputPDF")};
     DISPID ids[2] = {};
     ASSERT_EQ(dispatch->GetIDsOfNames(IID_NULL, names, 2, LOCALE_USER_DEFAULT, ids), S_OK);

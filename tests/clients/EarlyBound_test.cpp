@@ -8,28 +8,18 @@
 
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "TevraFascilo.h"
+#include "runtime/Bstr.h"
+#include "runtime/Owners.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-template <typename T>
-struct Released {
-    void operator()(T* p) const { p->Release(); }
-};
-template <typename T>
-using ComRef = std::unique_ptr<T, Released<T>>;
-
-struct BstrFree {
-    void operator()(wchar_t* p) const { SysFreeString(p); }
-};
-using OwnedBstr = std::unique_ptr<wchar_t, BstrFree>;
 
 std::wstring TextOf(BSTR text) { return text ? std::wstring(text, SysStringLen(text)) : std::wstring(); }
 
@@ -57,27 +47,27 @@ protected:
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
         ITypeLib* rawLibrary = nullptr;
         ASSERT_EQ(LoadRegTypeLib(LIBID_TevraFascilo, 1, 0, 0, &rawLibrary), S_OK);
-        ComRef<ITypeLib> library(rawLibrary);
+        auto library = runtime::ComPtr<ITypeLib>::Attach(rawLibrary);
         // The library registration names is the one embedded in this build's DLL.
         BSTR registeredPath = nullptr;
         ASSERT_EQ(QueryPathOfRegTypeLib(LIBID_TevraFascilo, 1, 0, 0, &registeredPath), S_OK);
-        const OwnedBstr path(registeredPath);
+        const runtime::Bstr path = runtime::Bstr::Attach(registeredPath);
         ASSERT_TRUE(fs::equivalent(fs::path(TextOf(registeredPath)), Bin() / L"TevraFascilo.dll"))
             << testing_support::Narrow(TextOf(registeredPath));
-        ReadInterface(library.get());
+        ReadInterface(library.Get());
 
         IUnknown* raw = nullptr;
         ASSERT_EQ(CoCreateInstance(CLSID_Fasciler, nullptr, CLSCTX_INPROC_SERVER, interfaceId_,
                                    reinterpret_cast<void**>(&raw)),
                   S_OK);
-        object_.reset(raw);
+        object_ = runtime::ComPtr<IUnknown>::Attach(raw);
         ASSERT_EQ(object_->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&raw)), S_OK);
-        lateBound_.reset(static_cast<IDispatch*>(static_cast<void*>(raw)));
+        lateBound_ = runtime::ComPtr<IDispatch>::Attach(static_cast<IDispatch*>(static_cast<void*>(raw)));
     }
 
     void TearDown() override {
-        lateBound_.reset();
-        object_.reset();
+        lateBound_.Reset();
+        object_.Reset();
         CoUninitialize();
     }
 
@@ -87,11 +77,11 @@ protected:
     void ReadInterface(ITypeLib* library) {
         ITypeInfo* raw = nullptr;
         ASSERT_EQ(library->GetTypeInfoOfGuid(IID__Fasciler, &raw), S_OK);
-        ComRef<ITypeInfo> dispatch(raw);
+        auto dispatch = runtime::ComPtr<ITypeInfo>::Attach(raw);
         HREFTYPE vtableRef = 0;
         ASSERT_EQ(dispatch->GetRefTypeOfImplType(static_cast<UINT>(-1), &vtableRef), S_OK);
         ASSERT_EQ(dispatch->GetRefTypeInfo(vtableRef, &raw), S_OK);
-        ComRef<ITypeInfo> vtable(raw);
+        auto vtable = runtime::ComPtr<ITypeInfo>::Attach(raw);
         TYPEATTR* attr = nullptr;
         ASSERT_EQ(vtable->GetTypeAttr(&attr), S_OK);
         interfaceId_ = attr->guid;
@@ -143,7 +133,7 @@ protected:
         }
         VARIANT returned;
         VariantInit(&returned);
-        EXPECT_EQ(DispCallFunc(object_.get(), static_cast<ULONG_PTR>(method.oVft), method.callConvention, VT_ERROR,
+        EXPECT_EQ(DispCallFunc(object_.Get(), static_cast<ULONG_PTR>(method.oVft), method.callConvention, VT_ERROR,
                                static_cast<UINT>(pointers.size()), types.data(), argumentPointers.data(), &returned),
                   S_OK);
         return V_ERROR(&returned);
@@ -169,15 +159,15 @@ protected:
     std::wstring TextThroughSlot(const wchar_t* name) {
         BSTR text = nullptr;
         EXPECT_EQ(CallThroughSlot(name, {&text}), S_OK);
-        const OwnedBstr owned(text);
+        const runtime::Bstr owned = runtime::Bstr::Attach(text);
         return TextOf(text);
     }
 
     testing_support::ScratchFolder scratch_;
     std::map<std::wstring, LibraryMethod> methods_;
     IID interfaceId_{};
-    ComRef<IUnknown> object_;
-    ComRef<IDispatch> lateBound_;
+    runtime::ComPtr<IUnknown> object_;
+    runtime::ComPtr<IDispatch> lateBound_;
 };
 
 TEST_F(EarlyBoundTest, MergesThroughTheSlotsTheLibraryGives) {
