@@ -23,7 +23,6 @@ namespace engine {
 
 namespace {
 
-constexpr int32_t SingleEntry = static_cast<int32_t>(E_INVALIDARG);
 constexpr int32_t NoPageMerged = static_cast<int32_t>(E_FAIL);
 constexpr int32_t OutputIsAnInput = ERROR_INVALID_PARAMETER;
 constexpr int32_t FileError = 2;  // PDFium's FPDF_ERR_FILE
