@@ -81,7 +81,6 @@ void CreateAboutMe(AboutMeRef& target) {
     AboutMeRef own = AboutMeRef::Attach(new AboutMe);
     target = own;
     own->LoadAboutDesign();
-    own->AboutMeInitialize();
 }
 
 HRESULT CreateAboutMe(IUnknown** target) {
@@ -92,7 +91,6 @@ HRESULT CreateAboutMe(IUnknown** target) {
     object->AddRef();
     if (IUnknown* previous = std::exchange(*target, static_cast<IUnknown*>(object))) previous->Release();
     own->LoadAboutDesign();
-    own->AboutMeInitialize();
     return S_OK;
 }
 

@@ -25,7 +25,6 @@ public:
 
     // Loads the design into this object, which sets the members and connects their events.
     void LoadAboutDesign();
-    void AboutMeInitialize() {}
 
     // Event handlers.
     void ShowVersionLine();

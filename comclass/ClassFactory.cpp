@@ -58,10 +58,7 @@ HRESULT GetClassObject(REFCLSID classId, REFIID iid, void** out) {
     if (!out) return E_POINTER;
     *out = nullptr;
     for (const ClassEntry& entry : ClassTable()) {
-        if (!entry.Create && !entry.Name) break;  // the closing entry
-        if (!IsEqualCLSID(entry.ClassId, classId)) continue;
-        if (!entry.Create) return CLASS_E_CLASSNOTAVAILABLE;
-        return NewClassFactory(entry, reinterpret_cast<IClassFactory**>(out));
+        if (IsEqualCLSID(entry.ClassId, classId)) return NewClassFactory(entry, reinterpret_cast<IClassFactory**>(out));
     }
     return CLASS_E_CLASSNOTAVAILABLE;
 }
