@@ -6,13 +6,15 @@
 #include <unknwn.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 namespace runtime {
 
-// Owns one handle and gives it to Close once. A null handle holds nothing. Reset closes now and lets a Close that
-// can raise (a bound function) raise to the caller; the destructor must not throw, so there such an error is lost.
-template <typename Handle, auto Close>
+// Owns one handle and gives it to Close once. The handle whose bits are EmptyBits (null unless said otherwise)
+// holds nothing. Reset closes now and lets a Close that can raise (a bound function) raise to the caller; the
+// destructor must not throw, so there such an error is lost.
+template <typename Handle, auto Close, std::intptr_t EmptyBits = 0>
 class UniqueAny {
 public:
     UniqueAny() noexcept = default;
@@ -28,19 +30,20 @@ public:
     ~UniqueAny() { ResetQuietly(); }
 
     Handle Get() const noexcept { return handle_; }
-    explicit operator bool() const noexcept { return handle_ != Handle{}; }
+    explicit operator bool() const noexcept { return handle_ != Empty(); }
     // For a call that writes a new handle: what was held is closed first.
     Handle* Put() {
         Reset();
         return &handle_;
     }
-    Handle Detach() noexcept { return std::exchange(handle_, Handle{}); }
+    Handle Detach() noexcept { return std::exchange(handle_, Empty()); }
     // Closes what is held, once: the owner is empty before Close runs, whatever Close does.
-    void Reset(Handle handle = Handle{}) {
-        if (Handle held = std::exchange(handle_, handle); held != Handle{}) Close(held);
+    void Reset(Handle handle = Empty()) {
+        if (Handle held = std::exchange(handle_, handle); held != Empty()) Close(held);
     }
 
 private:
+    static Handle Empty() noexcept { return reinterpret_cast<Handle>(EmptyBits); }
     void ResetQuietly() noexcept {
         try {
             Reset();
@@ -48,14 +51,18 @@ private:
         }
     }
 
-    Handle handle_{};
+    Handle handle_ = Empty();
 };
 
 inline void __cdecl CloseRegistryKey(HKEY key) noexcept { RegCloseKey(key); }
 inline void __cdecl DeleteGdiObject(HGDIOBJ object) noexcept { DeleteObject(object); }
+inline void __cdecl CloseKernelHandle(HANDLE handle) noexcept { CloseHandle(handle); }
 
 using UniqueRegistryKey = UniqueAny<HKEY, CloseRegistryKey>;
 using UniqueGdiObject = UniqueAny<HGDIOBJ, DeleteGdiObject>;
+using UniqueHandle = UniqueAny<HANDLE, CloseKernelHandle>;
+// CreateFileW's handle, which holds nothing when it is INVALID_HANDLE_VALUE.
+using UniqueFile = UniqueAny<HANDLE, CloseKernelHandle, -1>;
 
 // Owns one reference to a COM object; a copy is one more reference.
 template <typename T>
