@@ -77,18 +77,17 @@ public:
         // Every type first, in the source's order, so that references between them can be resolved.
         const UINT count = source_->GetTypeInfoCount();
         for (UINT i = 0; i < count; ++i) {
-            ITypeInfo* raw = nullptr;
-            Check(source_->GetTypeInfo(i, &raw), L"GetTypeInfo");
-            auto info = runtime::ComPtr<ITypeInfo>::Attach(raw);
+            runtime::ComPtr<ITypeInfo> info;
+            Check(source_->GetTypeInfo(i, info.Put()), L"GetTypeInfo");
             TypeAttr attr(info.Get());
             TYPEKIND kind = attr->typekind;
             // A dual interface is created from its vtable half; the type-library writer derives the dispatch half.
             if (kind == TKIND_DISPATCH && (attr->wTypeFlags & TYPEFLAG_FDUAL)) kind = TKIND_INTERFACE;
             Documentation doc = DocumentationOf(source_, static_cast<INT>(i));
-            ICreateTypeInfo* created = nullptr;
-            Check(target_->CreateTypeInfo(doc.name.Get(), kind, &created), L"CreateTypeInfo");
+            runtime::ComPtr<ICreateTypeInfo> created;
+            Check(target_->CreateTypeInfo(doc.name.Get(), kind, created.Put()), L"CreateTypeInfo");
             sources_.push_back(std::move(info));
-            targets_.push_back(runtime::ComPtr<ICreateTypeInfo>::Attach(created));
+            targets_.push_back(std::move(created));
         }
         for (UINT i = 0; i < count; ++i) CopyType(i);
         Check(target_->SaveAllChanges(), L"SaveAllChanges");
@@ -130,9 +129,8 @@ private:
         for (UINT j = 0; j < count; ++j) {
             HREFTYPE sourceRef = 0;
             Check(from->GetRefTypeOfImplType(j, &sourceRef), L"GetRefTypeOfImplType");
-            ITypeInfo* raw = nullptr;
-            Check(from->GetRefTypeInfo(sourceRef, &raw), L"GetRefTypeInfo");
-            auto referenced = runtime::ComPtr<ITypeInfo>::Attach(raw);
+            runtime::ComPtr<ITypeInfo> referenced;
+            Check(from->GetRefTypeInfo(sourceRef, referenced.Put()), L"GetRefTypeInfo");
             HREFTYPE targetRef = 0;
             Check(to->AddRefTypeInfo(Counterpart(referenced.Get()), &targetRef), L"AddRefTypeInfo");
             Check(to->AddImplType(j, targetRef), L"AddImplType");
@@ -156,9 +154,8 @@ private:
             // The functions and the base interface come from the vtable half, with their retval parameters.
             HREFTYPE vtableRef = 0;
             Check(info->GetRefTypeOfImplType(static_cast<UINT>(-1), &vtableRef), L"vtable half");
-            ITypeInfo* raw = nullptr;
-            Check(info->GetRefTypeInfo(vtableRef, &raw), L"vtable half");
-            auto vtable = runtime::ComPtr<ITypeInfo>::Attach(raw);
+            runtime::ComPtr<ITypeInfo> vtable;
+            Check(info->GetRefTypeInfo(vtableRef, vtable.Put()), L"vtable half");
             TypeAttr vtableAttr(vtable.Get());
             AddImplementedTypes(vtable.Get(), created, vtableAttr->cImplTypes);
             // The vtable half's flags include OLE-automation, which the dispatch half does not show.
@@ -175,9 +172,8 @@ private:
     }
 
     void CopyFunctions(ITypeInfo* from, ICreateTypeInfo* to, UINT count) {
-        ITypeInfo2* raw2 = nullptr;
-        Check(from->QueryInterface(IID_ITypeInfo2, reinterpret_cast<void**>(&raw2)), L"QI ITypeInfo2");
-        auto from2 = runtime::ComPtr<ITypeInfo2>::Attach(raw2);
+        runtime::ComPtr<ITypeInfo2> from2;
+        Check(from->QueryInterface(IID_ITypeInfo2, from2.PutVoid()), L"QI ITypeInfo2");
         for (UINT f = 0; f < count; ++f) {
             FuncDesc source(from, f);
             FUNCDESC desc = *source.operator->();
@@ -232,14 +228,12 @@ int wmain(int argc, wchar_t** argv) {
     CoInitialize(nullptr);
     int status = 0;
     try {
-        ITypeLib* rawSource = nullptr;
-        Check(LoadTypeLibEx(argv[1], REGKIND_NONE, &rawSource), L"LoadTypeLibEx");
-        auto source = runtime::ComPtr<ITypeLib>::Attach(rawSource);
+        runtime::ComPtr<ITypeLib> source;
+        Check(LoadTypeLibEx(argv[1], REGKIND_NONE, source.Put()), L"LoadTypeLibEx");
         DeleteFileW(argv[2]);
-        ICreateTypeLib2* rawTarget = nullptr;
+        runtime::ComPtr<ICreateTypeLib2> target;
         const SYSKIND kind = std::wstring(argv[3]) == L"win32" ? SYS_WIN32 : SYS_WIN64;
-        Check(CreateTypeLib2(kind, argv[2], &rawTarget), L"CreateTypeLib2");
-        auto target = runtime::ComPtr<ICreateTypeLib2>::Attach(rawTarget);
+        Check(CreateTypeLib2(kind, argv[2], target.Put()), L"CreateTypeLib2");
         TypeLibCopier(source.Get(), target.Get()).Copy();
     } catch (const BuildError& error) {
         std::fwprintf(stderr, L"FinishTypeLib: %ls failed with 0x%08lX\n", error.step.c_str(),

@@ -45,24 +45,18 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-        ITypeLib* rawLibrary = nullptr;
-        ASSERT_EQ(LoadRegTypeLib(LIBID_TevraFascilo, 1, 0, 0, &rawLibrary), S_OK);
-        auto library = runtime::ComPtr<ITypeLib>::Attach(rawLibrary);
+        runtime::ComPtr<ITypeLib> library;
+        ASSERT_EQ(LoadRegTypeLib(LIBID_TevraFascilo, 1, 0, 0, library.Put()), S_OK);
         // The library registration names is the one embedded in this build's DLL.
-        BSTR registeredPath = nullptr;
-        ASSERT_EQ(QueryPathOfRegTypeLib(LIBID_TevraFascilo, 1, 0, 0, &registeredPath), S_OK);
-        const runtime::Bstr path = runtime::Bstr::Attach(registeredPath);
-        ASSERT_TRUE(fs::equivalent(fs::path(TextOf(registeredPath)), Bin() / L"TevraFascilo.dll"))
-            << testing_support::Narrow(TextOf(registeredPath));
+        runtime::Bstr registeredPath;
+        ASSERT_EQ(QueryPathOfRegTypeLib(LIBID_TevraFascilo, 1, 0, 0, registeredPath.Put()), S_OK);
+        ASSERT_TRUE(fs::equivalent(fs::path(registeredPath.Str()), Bin() / L"TevraFascilo.dll"))
+            << testing_support::Narrow(registeredPath.Str());
         ReadInterface(library.Get());
 
-        IUnknown* raw = nullptr;
-        ASSERT_EQ(CoCreateInstance(CLSID_Fasciler, nullptr, CLSCTX_INPROC_SERVER, interfaceId_,
-                                   reinterpret_cast<void**>(&raw)),
+        ASSERT_EQ(CoCreateInstance(CLSID_Fasciler, nullptr, CLSCTX_INPROC_SERVER, interfaceId_, object_.PutVoid()),
                   S_OK);
-        object_ = runtime::ComPtr<IUnknown>::Attach(raw);
-        ASSERT_EQ(object_->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&raw)), S_OK);
-        lateBound_ = runtime::ComPtr<IDispatch>::Attach(static_cast<IDispatch*>(static_cast<void*>(raw)));
+        ASSERT_EQ(object_->QueryInterface(IID_IDispatch, lateBound_.PutVoid()), S_OK);
     }
 
     void TearDown() override {
@@ -75,13 +69,12 @@ protected:
 
     // The vtable half of the dual interface: each method's slot, convention and parameter types, by name.
     void ReadInterface(ITypeLib* library) {
-        ITypeInfo* raw = nullptr;
-        ASSERT_EQ(library->GetTypeInfoOfGuid(IID__Fasciler, &raw), S_OK);
-        auto dispatch = runtime::ComPtr<ITypeInfo>::Attach(raw);
+        runtime::ComPtr<ITypeInfo> dispatch;
+        ASSERT_EQ(library->GetTypeInfoOfGuid(IID__Fasciler, dispatch.Put()), S_OK);
         HREFTYPE vtableRef = 0;
         ASSERT_EQ(dispatch->GetRefTypeOfImplType(static_cast<UINT>(-1), &vtableRef), S_OK);
-        ASSERT_EQ(dispatch->GetRefTypeInfo(vtableRef, &raw), S_OK);
-        auto vtable = runtime::ComPtr<ITypeInfo>::Attach(raw);
+        runtime::ComPtr<ITypeInfo> vtable;
+        ASSERT_EQ(dispatch->GetRefTypeInfo(vtableRef, vtable.Put()), S_OK);
         TYPEATTR* attr = nullptr;
         ASSERT_EQ(vtable->GetTypeAttr(&attr), S_OK);
         interfaceId_ = attr->guid;
