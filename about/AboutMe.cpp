@@ -8,6 +8,7 @@
 #include "AboutMeDesign.h"
 #include "ShellExecuteW.h"
 #include "Version.h"
+#include "runtime/QueryInterface.h"
 
 namespace about {
 
@@ -15,14 +16,7 @@ namespace about {
 const CLSID CLSID_AboutMe = {0x7ab3ec46, 0x6a49, 0x4232, {0xb7, 0xf3, 0x2d, 0x9e, 0xc4, 0x60, 0x9d, 0x93}};
 
 HRESULT STDMETHODCALLTYPE AboutMe::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    if (!IsEqualIID(iid, IID_IUnknown)) {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    *object = static_cast<IUnknown*>(this);
-    AddRef();
-    return S_OK;
+    return runtime::QueryInterfaceFrom(iid, object, {{IID_IUnknown, this}});
 }
 
 ULONG STDMETHODCALLTYPE AboutMe::AddRef() { return references_.Add(); }
@@ -87,7 +81,6 @@ void CreateAboutMe(AboutMeRef& target) {
     AboutMeRef own = AboutMeRef::Attach(new AboutMe);
     target = own;
     own->LoadAboutDesign();
-    own->AboutMeInitialize();
 }
 
 HRESULT CreateAboutMe(IUnknown** target) {
@@ -98,7 +91,6 @@ HRESULT CreateAboutMe(IUnknown** target) {
     object->AddRef();
     if (IUnknown* previous = std::exchange(*target, static_cast<IUnknown*>(object))) previous->Release();
     own->LoadAboutDesign();
-    own->AboutMeInitialize();
     return S_OK;
 }
 

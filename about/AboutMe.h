@@ -5,12 +5,12 @@
 #include <unknwn.h>
 
 #include <memory>
-#include <utility>
 
 #include "runtime/CommandButton.h"
 #include "runtime/Form.h"
 #include "runtime/Image.h"
 #include "runtime/Label.h"
+#include "runtime/Owners.h"
 #include "runtime/ReferenceCount.h"
 
 namespace about {
@@ -25,7 +25,6 @@ public:
 
     // Loads the design into this object, which sets the members and connects their events.
     void LoadAboutDesign();
-    void AboutMeInitialize() {}
 
     // Event handlers.
     void ShowVersionLine();
@@ -54,34 +53,7 @@ private:
 };
 
 // The owner of one reference to an AboutMe.
-class AboutMeRef {
-public:
-    AboutMeRef() noexcept = default;
-    // Takes over a reference the caller holds.
-    static AboutMeRef Attach(AboutMe* object) noexcept {
-        AboutMeRef ref;
-        ref.object_ = object;
-        return ref;
-    }
-    AboutMeRef(const AboutMeRef& other) noexcept : object_(other.object_) {
-        if (object_) object_->AddRef();
-    }
-    AboutMeRef& operator=(AboutMeRef other) noexcept {
-        std::swap(object_, other.object_);
-        return *this;
-    }
-    ~AboutMeRef() { Reset(); }
-
-    void Reset() noexcept {
-        if (AboutMe* object = std::exchange(object_, nullptr)) object->Release();
-    }
-    AboutMe* Get() const noexcept { return object_; }
-    AboutMe* operator->() const noexcept { return object_; }
-    explicit operator bool() const noexcept { return object_ != nullptr; }
-
-private:
-    AboutMe* object_ = nullptr;
-};
+using AboutMeRef = runtime::ComPtr<AboutMe>;
 
 // Creates an AboutMe and stores it in target, releasing what target held, before loading its design: a design
 // that fails to load raises, and target then keeps the new object.

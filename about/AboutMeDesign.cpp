@@ -1,8 +1,8 @@
 #include "AboutMeDesign.h"
 
 #include <algorithm>
-#include <memory>
-#include <type_traits>
+
+#include "runtime/Owners.h"
 
 namespace about {
 
@@ -74,11 +74,6 @@ runtime::FormDesign AboutMeDesign() {
 
 namespace {
 
-struct GdiDeleter {
-    void operator()(HGDIOBJ object) const noexcept { DeleteObject(object); }
-};
-using GdiObject = std::unique_ptr<std::remove_pointer_t<HGDIOBJ>, GdiDeleter>;
-
 // Selects an object into a DC for one scope.
 class Selected {
 public:
@@ -100,27 +95,27 @@ void PaintAboutPicture(HDC dc, const RECT& area) {
     auto at = [&](int x, int y) { return POINT{area.left + MulDiv(x, size, 88), area.top + MulDiv(y, size, 88)}; };
     auto px = [&](int v) { return std::max(1, MulDiv(v, size, 88)); };
 
-    GdiObject outline(CreatePen(PS_SOLID, px(1), RGB(110, 130, 160)));
-    GdiObject paperBack(CreateSolidBrush(RGB(214, 226, 242)));
-    GdiObject paperFront(CreateSolidBrush(RGB(255, 255, 255)));
-    GdiObject accent(CreateSolidBrush(RGB(0, 96, 176)));
-    GdiObject lines(CreateSolidBrush(RGB(196, 204, 214)));
-    GdiObject fold(CreateSolidBrush(RGB(232, 238, 246)));
+    runtime::UniqueGdiObject outline(CreatePen(PS_SOLID, px(1), RGB(110, 130, 160)));
+    runtime::UniqueGdiObject paperBack(CreateSolidBrush(RGB(214, 226, 242)));
+    runtime::UniqueGdiObject paperFront(CreateSolidBrush(RGB(255, 255, 255)));
+    runtime::UniqueGdiObject accent(CreateSolidBrush(RGB(0, 96, 176)));
+    runtime::UniqueGdiObject lines(CreateSolidBrush(RGB(196, 204, 214)));
+    runtime::UniqueGdiObject fold(CreateSolidBrush(RGB(232, 238, 246)));
 
-    Selected pen(dc, outline.get());
+    Selected pen(dc, outline.Get());
     auto page = [&](int left, int top, HGDIOBJ brush) {
         Selected fill(dc, brush);
         // A sheet with its top right corner folded over.
         POINT sheet[] = {at(left, top), at(left + 36, top), at(left + 48, top + 12), at(left + 48, top + 62),
                          at(left, top + 62)};
         Polygon(dc, sheet, 5);
-        Selected foldFill(dc, fold.get());
+        Selected foldFill(dc, fold.Get());
         POINT corner[] = {at(left + 36, top), at(left + 36, top + 12), at(left + 48, top + 12)};
         Polygon(dc, corner, 3);
     };
-    page(6, 4, paperBack.get());
-    page(18, 12, paperBack.get());
-    page(30, 20, paperFront.get());
+    page(6, 4, paperBack.Get());
+    page(18, 12, paperBack.Get());
+    page(30, 20, paperFront.Get());
 
     // The merged document: a coloured title bar and lines of text.
     auto bar = [&](int left, int top, int width, int height, HGDIOBJ brush) {
@@ -128,20 +123,20 @@ void PaintAboutPicture(HDC dc, const RECT& area) {
         RECT r{from.x, from.y, std::max(to.x, from.x + 1), std::max(to.y, from.y + 1)};
         FillRect(dc, &r, static_cast<HBRUSH>(brush));
     };
-    bar(36, 36, 26, 6, accent.get());
-    for (int row = 0; row < 5; ++row) bar(36, 48 + row * 6, row == 4 ? 22 : 36, 3, lines.get());
+    bar(36, 36, 26, 6, accent.Get());
+    for (int row = 0; row < 5; ++row) bar(36, 48 + row * 6, row == 4 ? 22 : 36, 3, lines.Get());
 
     // A round badge with a plus: pages are being added.
     {
-        Selected fill(dc, accent.get());
-        GdiObject white(CreatePen(PS_SOLID, px(1), RGB(255, 255, 255)));
-        Selected ring(dc, white.get());
+        Selected fill(dc, accent.Get());
+        runtime::UniqueGdiObject white(CreatePen(PS_SOLID, px(1), RGB(255, 255, 255)));
+        Selected ring(dc, white.Get());
         POINT a = at(58, 58), b = at(84, 84);
         Ellipse(dc, a.x, a.y, b.x, b.y);
     }
-    GdiObject plus(CreateSolidBrush(RGB(255, 255, 255)));
-    bar(64, 69, 14, 4, plus.get());
-    bar(69, 64, 4, 14, plus.get());
+    runtime::UniqueGdiObject plus(CreateSolidBrush(RGB(255, 255, 255)));
+    bar(64, 69, 14, 4, plus.Get());
+    bar(69, 64, 4, 14, plus.Get());
 }
 
 }  // namespace about

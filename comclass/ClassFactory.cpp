@@ -4,6 +4,8 @@
 
 #include "ClassTable.h"
 #include "ComBoundary.h"
+#include "runtime/Owners.h"
+#include "runtime/QueryInterface.h"
 #include "runtime/ReferenceCount.h"
 
 namespace comclass {
@@ -15,14 +17,7 @@ public:
     explicit ClassFactory(const ClassEntry& entry) : entry_(entry) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
-            *out = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+        return runtime::QueryInterfaceFrom(iid, out, {{IID_IUnknown, this}, {IID_IClassFactory, this}});
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return references_.Add(); }
     ULONG STDMETHODCALLTYPE Release() override { return references_.Release(this); }
@@ -31,18 +26,13 @@ public:
         if (!out) return E_POINTER;
         *out = nullptr;
         if (outer) return CLASS_E_NOAGGREGATION;
-        IUnknown* created = nullptr;
         // A creator may raise (the About form's, when its design cannot be loaded, after it stored the object):
-        // the error must not cross into COM, and what the creator stored goes with the failure.
-        const HRESULT hr = AtComBoundary([&] { return entry_.Create(&created); });
-        if (FAILED(hr)) {
-            if (created) created->Release();
-            return hr;
-        }
-        // The creator's reference goes once the caller has its own, so an unanswered query frees the object.
-        const HRESULT answer = created->QueryInterface(iid, out);
-        created->Release();
-        return answer;
+        // the error must not cross into COM, and what the creator stored goes with the failure. The creator's
+        // reference goes once the caller has its own, so an unanswered query frees the object.
+        runtime::ComPtr<IUnknown> created;
+        const HRESULT hr = AtComBoundary([&] { return entry_.Create(created.Put()); });
+        if (FAILED(hr)) return hr;
+        return created->QueryInterface(iid, out);
     }
     // The server never unloads while the process runs, so there is nothing to lock.
     HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
@@ -68,10 +58,7 @@ HRESULT GetClassObject(REFCLSID classId, REFIID iid, void** out) {
     if (!out) return E_POINTER;
     *out = nullptr;
     for (const ClassEntry& entry : ClassTable()) {
-        if (!entry.Create && !entry.Name) break;  // the closing entry
-        if (!IsEqualCLSID(entry.ClassId, classId)) continue;
-        if (!entry.Create) return CLASS_E_CLASSNOTAVAILABLE;
-        return NewClassFactory(entry, reinterpret_cast<IClassFactory**>(out));
+        if (IsEqualCLSID(entry.ClassId, classId)) return NewClassFactory(entry, reinterpret_cast<IClassFactory**>(out));
     }
     return CLASS_E_CLASSNOTAVAILABLE;
 }

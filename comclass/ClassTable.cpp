@@ -10,11 +10,10 @@ namespace comclass {
 
 std::span<const ClassEntry> ClassTable() {
     // Built on first use: the identifiers are constants of other translation units.
-    static const std::array<ClassEntry, 3> entries = {{
-        {CreateFasciler, CLSID_Fasciler, L"Fasciler", 0, 0},
+    static const std::array<ClassEntry, 2> entries = {{
+        {CreateFasciler, CLSID_Fasciler, L"Fasciler"},
         // The About box's form; never registered, no client asks for it.
-        {about::CreateAboutMe, about::CLSID_AboutMe, L"AboutMe", 0, 0},
-        {nullptr, CLSID{}, nullptr, 0, 0},
+        {about::CreateAboutMe, about::CLSID_AboutMe, L"AboutMe"},
     }};
     return entries;
 }

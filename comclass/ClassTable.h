@@ -1,5 +1,5 @@
 #pragma once
-// The system's classes as the server knows them, ended by an all-zero entry.
+// The system's classes as the server knows them.
 #include <windows.h>
 #include <unknwn.h>
 
@@ -11,14 +11,11 @@ namespace comclass {
 using ClassCreator = HRESULT(__cdecl*)(IUnknown** target);
 
 struct ClassEntry {
-    ClassCreator Create;  // null for a class that cannot be created on its own
+    ClassCreator Create;
     CLSID ClassId;
     const wchar_t* Name;
-    DWORD MiscStatus;     // would matter only for a control
-    UINT ToolboxBitmap;
 };
 
-// Every entry, the terminating all-zero one included.
 std::span<const ClassEntry> ClassTable();
 
 }  // namespace comclass

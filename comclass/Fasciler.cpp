@@ -11,6 +11,7 @@
 #include "TevraFascilo.h"
 #include "about/AboutBox.h"
 #include "engine/ModuleState.h"
+#include "runtime/QueryInterface.h"
 #include "runtime/ReferenceCount.h"
 
 namespace comclass {
@@ -23,21 +24,17 @@ public:
     IUnknown* Identity() { return static_cast<ISupportErrorInfo*>(this); }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ISupportErrorInfo)) {
-            *out = static_cast<ISupportErrorInfo*>(this);
-        } else if (IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, IID__Fasciler)) {
-            *out = static_cast<_Fasciler*>(this);
-        } else if (IsEqualIID(iid, IID_IConnectionPointContainer)) {
-            // A new container each time, already holding the caller's reference. It is not a tear-off of this object
-            // and its IUnknown is its own: the class raises no events, and clients have only ever met this answer.
+        // The one answer outside the list: a new container each time, already holding the caller's reference. It
+        // is not a tear-off of this object and its IUnknown is its own: the class raises no events, and clients
+        // have only ever met this answer.
+        if (out && IsEqualIID(iid, IID_IConnectionPointContainer))
             return CreateNullConnectionPointContainer(reinterpret_cast<IConnectionPointContainer**>(out));
-        } else {
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
+        _Fasciler* dual = this;
+        return runtime::QueryInterfaceFrom(iid, out,
+                                           {{IID_IUnknown, Identity()},
+                                            {IID_ISupportErrorInfo, Identity()},
+                                            {IID_IDispatch, dual},
+                                            {IID__Fasciler, dual}});
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return references_.Add(); }
     ULONG STDMETHODCALLTYPE Release() override { return references_.Release(this); }

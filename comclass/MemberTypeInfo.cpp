@@ -5,6 +5,7 @@
 
 #include "MemberTable.h"
 #include "TevraFascilo.h"
+#include "runtime/QueryInterface.h"
 #include "runtime/ReferenceCount.h"
 
 namespace comclass {
@@ -34,14 +35,8 @@ class MemberTypeInfoObject final : public ITypeInfo2 {
 public:
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ITypeInfo) || IsEqualIID(iid, IID_ITypeInfo2)) {
-            *out = static_cast<ITypeInfo2*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+        return runtime::QueryInterfaceFrom(iid, out,
+                                           {{IID_IUnknown, this}, {IID_ITypeInfo, this}, {IID_ITypeInfo2, this}});
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return references_.Add(); }
     ULONG STDMETHODCALLTYPE Release() override { return references_.Release(this); }

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "ComBoundary.h"
+#include "runtime/QueryInterface.h"
 #include "runtime/ReferenceCount.h"
 
 namespace comclass {
@@ -14,17 +15,11 @@ constexpr int32_t ObjectDoesNotSupportThisAction = 445;
 class NullConnectionPointContainer final : public IConnectionPointContainer, public ISupportErrorInfo {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IConnectionPointContainer)) {
-            *out = static_cast<IConnectionPointContainer*>(this);
-        } else if (IsEqualIID(iid, IID_ISupportErrorInfo)) {
-            *out = static_cast<ISupportErrorInfo*>(this);
-        } else {
-            *out = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
+        IConnectionPointContainer* container = this;
+        return runtime::QueryInterfaceFrom(iid, out,
+                                           {{IID_IUnknown, container},
+                                            {IID_IConnectionPointContainer, container},
+                                            {IID_ISupportErrorInfo, static_cast<ISupportErrorInfo*>(this)}});
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return references_.Add(); }
     ULONG STDMETHODCALLTYPE Release() override { return references_.Release(this); }

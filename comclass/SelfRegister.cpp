@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/Bstr.h"
+#include "runtime/Owners.h"
 #include "runtime/ThisModule.h"
 
 namespace comclass {
@@ -17,38 +18,6 @@ constexpr wchar_t Classes[] = L"SOFTWARE\\Classes\\";
 // The type-library marshaler, which serves every dual or automation-compatible interface.
 constexpr wchar_t TypeLibMarshaler[] = L"{00020424-0000-0000-C000-000000000046}";
 constexpr wchar_t DispatchMarshaler[] = L"{00020420-0000-0000-C000-000000000046}";
-
-template <typename T>
-class ComRef {
-public:
-    ComRef() = default;
-    ~ComRef() {
-        if (p_) p_->Release();
-    }
-    ComRef(const ComRef&) = delete;
-    ComRef& operator=(const ComRef&) = delete;
-    T** Put() { return &p_; }
-    T* operator->() const { return p_; }
-    T* Get() const { return p_; }
-
-private:
-    T* p_ = nullptr;
-};
-
-class RegistryKey {
-public:
-    RegistryKey() = default;
-    ~RegistryKey() {
-        if (key_) RegCloseKey(key_);
-    }
-    RegistryKey(const RegistryKey&) = delete;
-    RegistryKey& operator=(const RegistryKey&) = delete;
-    HKEY* Put() { return &key_; }
-    HKEY Get() const { return key_; }
-
-private:
-    HKEY key_ = nullptr;
-};
 
 std::wstring GuidText(const GUID& guid) {
     std::array<wchar_t, 40> text{};
@@ -64,7 +33,7 @@ std::wstring LowerHex(unsigned value) {
 
 // Creates or opens the key and, when a value is given, sets its default value. False when either fails.
 bool WriteKey(const std::wstring& path, const std::wstring* value) {
-    RegistryKey key;
+    runtime::UniqueRegistryKey key;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                         nullptr, key.Put(), nullptr) != ERROR_SUCCESS)
         return false;
@@ -76,7 +45,7 @@ bool WriteKey(const std::wstring& path, const std::wstring* value) {
 bool WriteKey(const std::wstring& path, const std::wstring& value) { return WriteKey(path, &value); }
 
 bool WriteNamedValue(const std::wstring& path, const wchar_t* name, const std::wstring& value) {
-    RegistryKey key;
+    runtime::UniqueRegistryKey key;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                         nullptr, key.Put(), nullptr) != ERROR_SUCCESS)
         return false;
@@ -132,7 +101,7 @@ private:
     HRESULT ForEachType(bool registering) {
         const UINT count = library_->GetTypeInfoCount();
         for (UINT i = 0; i < count; ++i) {
-            ComRef<ITypeInfo> info;
+            runtime::ComPtr<ITypeInfo> info;
             HRESULT hr = library_->GetTypeInfo(i, info.Put());
             if (FAILED(hr)) return hr;
             TYPEATTR* attr = nullptr;
@@ -216,7 +185,7 @@ HRESULT SelfRegister(bool registering) {
     if (length == 0) return E_FAIL;
     const std::wstring modulePath(path.data(), length);
 
-    ComRef<ITypeLib> library;
+    runtime::ComPtr<ITypeLib> library;
     HRESULT hr = LoadTypeLib(modulePath.c_str(), library.Put());
     if (FAILED(hr)) return hr;
     TLIBATTR* attr = nullptr;

@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "runtime/QueryInterface.h"
 #include "runtime/ReferenceCount.h"
 
 namespace comclass {
@@ -19,14 +20,7 @@ constexpr HRESULT RunTimeErrorBase = static_cast<HRESULT>(0x800A0000);
 class ThreadErrorObject final : public IErrorInfo {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IErrorInfo)) {
-            *out = static_cast<IErrorInfo*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+        return runtime::QueryInterfaceFrom(iid, out, {{IID_IUnknown, this}, {IID_IErrorInfo, this}});
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return references_.Add(); }
     ULONG STDMETHODCALLTYPE Release() override { return references_.Release(this); }

@@ -3,19 +3,18 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include <utility>
 #include <vector>
 
 #include "CallLog.h"
 #include "ExternalDeclarations.h"
 #include "MergePdfFiles.h"
 #include "runtime/LastDllError.h"
+#include "runtime/Owners.h"
 
 namespace engine {
 
 namespace {
 
-constexpr int32_t SingleEntry = static_cast<int32_t>(E_INVALIDARG);
 // The merge succeeded without the first file's own pages; replacing the file would lose them.
 constexpr int32_t FirstFileNotMerged = static_cast<int32_t>(E_FAIL);
 constexpr wchar_t TempPrefix[] = L"$VQ";
@@ -36,26 +35,6 @@ runtime::Bstr TempFolderFor(const std::wstring& path) {
     if (path.size() >= 2 && path[1] == L':') return runtime::Bstr(std::wstring(path, 0, 2) + L".");
     return runtime::Bstr(L".");
 }
-
-// The temporary file goes on every way out but the one where it becomes the first file.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(std::wstring path) : path_(std::move(path)) {}
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        if (path_.empty()) return;
-        try {
-            ForceDeleteFile(path_);
-        } catch (...) {
-        }
-    }
-    // It has become the first file.
-    void Release() noexcept { path_.clear(); }
-
-private:
-    std::wstring path_;
-};
 
 }  // namespace
 
@@ -78,8 +57,11 @@ int32_t AppendPdfs(const InputTable& inputs) {
     const UINT made = declared::GetTempFileNameW(folder.IsNull() ? nullptr : folder.Get(), TempPrefix, 0,
                                                  nameBuffer.data());
     const std::wstring tempName = TrimAtNull(nameBuffer);
-    // Only a name that Windows made is ours to remove again.
-    TemporaryFile temporary(made ? tempName : std::wstring());
+    // The temporary file goes on every way out but the one where it becomes the first file; only a name that
+    // Windows made is ours to remove.
+    runtime::ScopeExit removeTemporary([&] {
+        if (made) ForceDeleteFile(tempName);
+    });
     LogMessage(L"AppendPdfs::TempName=" + tempName);
 
     std::vector<int32_t> mergedPages;
@@ -104,7 +86,7 @@ int32_t AppendPdfs(const InputTable& inputs) {
                    SystemErrorText(code));
         return code;
     }
-    temporary.Release();
+    removeTemporary.Dismiss();
     LogMessage(L"Successfully appended PDF.");
     declared::SHChangeNotify(SHCNE_UPDATEITEM, SHCNF_PATHW, first.FullPath.c_str(), nullptr);
     return 0;

@@ -40,7 +40,7 @@ uint32_t MergeOutput::BeginSave() {
 void MergeOutput::Close() {
     if (closed_ || !handle_) return;
     closed_ = true;
-    handle_->Close();
+    handle_->Reset();
     if (!kept_ && removeOnFailure_) declared::DeleteFileW(path_.c_str());
 }
 

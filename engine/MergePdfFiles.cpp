@@ -23,7 +23,6 @@ namespace engine {
 
 namespace {
 
-constexpr int32_t SingleEntry = static_cast<int32_t>(E_INVALIDARG);
 constexpr int32_t NoPageMerged = static_cast<int32_t>(E_FAIL);
 constexpr int32_t OutputIsAnInput = ERROR_INVALID_PARAMETER;
 constexpr int32_t FileError = 2;  // PDFium's FPDF_ERR_FILE
@@ -41,6 +40,10 @@ FpdfDocument OpenWithCurrentPassword(const InputBuffer& bytes, unsigned long& op
 std::wstring PasswordPrompt(const InputFile& input) {
     return L"'" + input.FileName + L"' : " + PromptLine1.Str() + L"\r\n\r\n" + PromptLine2.Str();
 }
+
+// Closes the document now, a null one too: PDFium takes it, and every source read is closed whether or not it
+// opened. A binding that cannot be made raises here, where the merge reports it.
+void CloseNow(PdfDocument& document) { declared::FPDF_CloseDocument(document.Detach()); }
 
 // Imports one opened source at the end of the new document; the number of pages taken, or 0 after the
 // entry's failure line.
@@ -142,9 +145,8 @@ int32_t MergePdfFiles(const std::wstring& outputPath, const InputTable& inputs, 
             continue;
         }
 
-        PdfDocument source;
         unsigned long openError = 0;
-        source.Adopt(OpenWithCurrentPassword(bytes, openError));
+        PdfDocument source(OpenWithCurrentPassword(bytes, openError));
         // Whatever PDFium's reason, the user may try a password, as often as they like; an empty entry gives up
         // and stays the current password for the inputs that follow.
         while (!source) {
@@ -153,7 +155,7 @@ int32_t MergePdfFiles(const std::wstring& outputPath, const InputTable& inputs, 
                 runtime::SetScreenMousePointer(runtime::MousePointer::Arrow);
                 break;
             }
-            source.Adopt(OpenWithCurrentPassword(bytes, openError));
+            source.Reset(OpenWithCurrentPassword(bytes, openError));
         }
 
         if (!source) {
@@ -163,7 +165,7 @@ int32_t MergePdfFiles(const std::wstring& outputPath, const InputTable& inputs, 
             pageTotal = runtime::CheckedAdd(pageTotal, taken);
             if (mergedPages) (*mergedPages)[static_cast<size_t>(index)] = taken;
         }
-        source.Close();
+        CloseNow(source);
     }
 
     // The last source is closed; its bytes need not sit in memory through the save.
@@ -179,7 +181,7 @@ int32_t MergePdfFiles(const std::wstring& outputPath, const InputTable& inputs, 
             declared::SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, outputPath.c_str(), nullptr);
         }
     }
-    merged.Close();
+    CloseNow(merged);
     output.Close();
     return result;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -6,6 +8,9 @@
 #include "ModuleState.h"
 
 namespace engine {
+
+// A table of fewer than two entries, which the merge and the append both refuse.
+constexpr int32_t SingleEntry = static_cast<int32_t>(E_INVALIDARG);
 
 // Merges the pages of every readable input, in table order, into a new document written to outputPath.
 // 0 when saved, else a Win32 code, a PDFium code or an HRESULT, each after its log line.

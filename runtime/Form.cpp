@@ -99,13 +99,13 @@ void Form::Load() {
     const int x = work.left + (work.right - work.left - width) / 2;
     const int y = work.top + (work.bottom - work.top - height) / 2;
 
-    backBrush_.reset(CreateSolidBrush(design_.backColor));
+    backBrush_.Reset(CreateSolidBrush(design_.backColor));
     // WM_NCCREATE stores this object with the window; window_ is set there.
     HWND window = CreateWindowExW(exStyle, WindowClassName, design_.caption.c_str(), style, x, y, width, height,
                                   nullptr, nullptr, windowClass.Module(), this);
     if (!window) {
         DWORD code = GetLastError();
-        backBrush_.reset();
+        backBrush_.Reset();
         throw RuntimeError::FromHResult(HRESULT_FROM_WIN32(code ? code : ERROR_INVALID_WINDOW_HANDLE));
     }
     try {
@@ -161,7 +161,7 @@ void Form::Unload() noexcept {
     window_ = nullptr;
     for (const auto& control : controls_) control->Detach();
     fonts_.clear();
-    backBrush_.reset();
+    backBrush_.Reset();
 }
 
 void Form::ShowModal() {
@@ -250,7 +250,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND: {
         RECT area;
         GetClientRect(window_, &area);
-        FillRect(reinterpret_cast<HDC>(wParam), &area, static_cast<HBRUSH>(backBrush_.get()));
+        FillRect(reinterpret_cast<HDC>(wParam), &area, static_cast<HBRUSH>(backBrush_.Get()));
         return 1;
     }
     case WM_CTLCOLORSTATIC:
@@ -259,12 +259,12 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (FormControl* control = ControlOfWindow(reinterpret_cast<HWND>(lParam)))
             SetTextColor(dc, control->Design().foreColor);
         SetBkColor(dc, design_.backColor);
-        return reinterpret_cast<LRESULT>(backBrush_.get());
+        return reinterpret_cast<LRESULT>(backBrush_.Get());
     }
     case WM_DRAWITEM: {
         const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         if (auto* image = dynamic_cast<Image*>(ControlOfWindow(item->hwndItem))) {
-            FillRect(item->hDC, &item->rcItem, static_cast<HBRUSH>(backBrush_.get()));
+            FillRect(item->hDC, &item->rcItem, static_cast<HBRUSH>(backBrush_.Get()));
             image->Paint(item->hDC, item->rcItem);
         }
         return TRUE;

@@ -13,6 +13,7 @@
 
 #include "FormControl.h"
 #include "FormDesign.h"
+#include "Owners.h"
 #include "RuntimeError.h"
 
 namespace runtime {
@@ -66,18 +67,13 @@ private:
     void RaiseFromWindow(const std::function<void()>& handler) noexcept;
     static RuntimeError MissingControl(std::wstring_view name);
 
-    struct GdiDeleter {
-        void operator()(HGDIOBJ object) const noexcept { DeleteObject(object); }
-    };
-    using GdiObject = std::unique_ptr<std::remove_pointer_t<HGDIOBJ>, GdiDeleter>;
-
     FormDesign design_;
     bool designLoaded_ = false;
     std::vector<std::shared_ptr<FormControl>> controls_;
     HWND window_ = nullptr;
     int dpi_ = 96;
-    GdiObject backBrush_;
-    std::vector<GdiObject> fonts_;  // the fonts of the loaded windows; they must outlive those windows
+    UniqueGdiObject backBrush_;
+    std::vector<UniqueGdiObject> fonts_;  // the fonts of the loaded windows; they must outlive those windows
 };
 
 }  // namespace runtime

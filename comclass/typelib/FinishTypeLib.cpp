@@ -7,9 +7,10 @@
 #include <oleauto.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
+
+#include "runtime/Owners.h"
 
 namespace {
 
@@ -25,17 +26,8 @@ void Check(HRESULT hr, const wchar_t* step) {
     if (FAILED(hr)) throw BuildError{step, hr};
 }
 
-template <typename T>
-struct Released {
-    void operator()(T* p) const { p->Release(); }
-};
-template <typename T>
-using ComRef = std::unique_ptr<T, Released<T>>;
-
-struct BstrFree {
-    void operator()(wchar_t* p) const { SysFreeString(p); }
-};
-using OwnedBstr = std::unique_ptr<wchar_t, BstrFree>;
+void __cdecl FreeString(BSTR text) { SysFreeString(text); }
+using OwnedBstr = runtime::UniqueAny<BSTR, FreeString>;
 
 struct Documentation {
     OwnedBstr name, docString, helpFile;
@@ -85,18 +77,17 @@ public:
         // Every type first, in the source's order, so that references between them can be resolved.
         const UINT count = source_->GetTypeInfoCount();
         for (UINT i = 0; i < count; ++i) {
-            ITypeInfo* raw = nullptr;
-            Check(source_->GetTypeInfo(i, &raw), L"GetTypeInfo");
-            ComRef<ITypeInfo> info(raw);
-            TypeAttr attr(info.get());
+            runtime::ComPtr<ITypeInfo> info;
+            Check(source_->GetTypeInfo(i, info.Put()), L"GetTypeInfo");
+            TypeAttr attr(info.Get());
             TYPEKIND kind = attr->typekind;
             // A dual interface is created from its vtable half; the type-library writer derives the dispatch half.
             if (kind == TKIND_DISPATCH && (attr->wTypeFlags & TYPEFLAG_FDUAL)) kind = TKIND_INTERFACE;
             Documentation doc = DocumentationOf(source_, static_cast<INT>(i));
-            ICreateTypeInfo* created = nullptr;
-            Check(target_->CreateTypeInfo(doc.name.get(), kind, &created), L"CreateTypeInfo");
+            runtime::ComPtr<ICreateTypeInfo> created;
+            Check(target_->CreateTypeInfo(doc.name.Get(), kind, created.Put()), L"CreateTypeInfo");
             sources_.push_back(std::move(info));
-            targets_.emplace_back(created);
+            targets_.push_back(std::move(created));
         }
         for (UINT i = 0; i < count; ++i) CopyType(i);
         Check(target_->SaveAllChanges(), L"SaveAllChanges");
@@ -109,21 +100,21 @@ private:
         const TLIBATTR copy = *attr;
         source_->ReleaseTLibAttr(attr);
         Documentation doc = DocumentationOf(source_, -1);
-        Check(target_->SetName(doc.name.get()), L"SetName");
+        Check(target_->SetName(doc.name.Get()), L"SetName");
         Check(target_->SetGuid(copy.guid), L"SetGuid");
         Check(target_->SetLcid(copy.lcid), L"SetLcid");
         Check(target_->SetVersion(copy.wMajorVerNum, copy.wMinorVerNum), L"SetVersion");
         // "Has a disk image" describes where a loaded library came from, not what the IDL declares.
         Check(target_->SetLibFlags(copy.wLibFlags & ~LIBFLAG_FHASDISKIMAGE), L"SetLibFlags");
-        if (doc.docString) Check(target_->SetDocString(doc.docString.get()), L"SetDocString");
-        if (doc.helpFile) Check(target_->SetHelpFileName(doc.helpFile.get()), L"SetHelpFileName");
+        if (doc.docString) Check(target_->SetDocString(doc.docString.Get()), L"SetDocString");
+        if (doc.helpFile) Check(target_->SetHelpFileName(doc.helpFile.Get()), L"SetHelpFileName");
         Check(target_->SetHelpContext(doc.helpContext), L"SetHelpContext");
     }
 
     // The new library's counterpart of a type the source refers to; types of other libraries stay as they are.
     ITypeInfo* Counterpart(ITypeInfo* referenced) {
         for (size_t i = 0; i < sources_.size(); ++i) {
-            TypeAttr a(referenced), b(sources_[i].get());
+            TypeAttr a(referenced), b(sources_[i].Get());
             if (IsEqualGUID(a->guid, b->guid)) {
                 ITypeInfo* info = nullptr;
                 Check(targets_[i]->QueryInterface(IID_ITypeInfo, reinterpret_cast<void**>(&info)), L"QI ITypeInfo");
@@ -138,11 +129,10 @@ private:
         for (UINT j = 0; j < count; ++j) {
             HREFTYPE sourceRef = 0;
             Check(from->GetRefTypeOfImplType(j, &sourceRef), L"GetRefTypeOfImplType");
-            ITypeInfo* raw = nullptr;
-            Check(from->GetRefTypeInfo(sourceRef, &raw), L"GetRefTypeInfo");
-            ComRef<ITypeInfo> referenced(raw);
+            runtime::ComPtr<ITypeInfo> referenced;
+            Check(from->GetRefTypeInfo(sourceRef, referenced.Put()), L"GetRefTypeInfo");
             HREFTYPE targetRef = 0;
-            Check(to->AddRefTypeInfo(Counterpart(referenced.get()), &targetRef), L"AddRefTypeInfo");
+            Check(to->AddRefTypeInfo(Counterpart(referenced.Get()), &targetRef), L"AddRefTypeInfo");
             Check(to->AddImplType(j, targetRef), L"AddImplType");
             INT flags = 0;
             Check(from->GetImplTypeFlags(j, &flags), L"GetImplTypeFlags");
@@ -151,27 +141,26 @@ private:
     }
 
     void CopyType(UINT index) {
-        ITypeInfo* info = sources_[index].get();
-        ICreateTypeInfo* created = targets_[index].get();
+        ITypeInfo* info = sources_[index].Get();
+        ICreateTypeInfo* created = targets_[index].Get();
         TypeAttr attr(info);
         Documentation doc = DocumentationOf(source_, static_cast<INT>(index));
         Check(created->SetGuid(attr->guid), L"SetGuid");
         Check(created->SetVersion(attr->wMajorVerNum, attr->wMinorVerNum), L"SetVersion");
-        if (doc.docString) Check(created->SetDocString(doc.docString.get()), L"SetDocString");
+        if (doc.docString) Check(created->SetDocString(doc.docString.Get()), L"SetDocString");
         if (doc.helpContext) Check(created->SetHelpContext(doc.helpContext), L"SetHelpContext");
 
         if (attr->typekind == TKIND_DISPATCH && (attr->wTypeFlags & TYPEFLAG_FDUAL)) {
             // The functions and the base interface come from the vtable half, with their retval parameters.
             HREFTYPE vtableRef = 0;
             Check(info->GetRefTypeOfImplType(static_cast<UINT>(-1), &vtableRef), L"vtable half");
-            ITypeInfo* raw = nullptr;
-            Check(info->GetRefTypeInfo(vtableRef, &raw), L"vtable half");
-            ComRef<ITypeInfo> vtable(raw);
-            TypeAttr vtableAttr(vtable.get());
-            AddImplementedTypes(vtable.get(), created, vtableAttr->cImplTypes);
+            runtime::ComPtr<ITypeInfo> vtable;
+            Check(info->GetRefTypeInfo(vtableRef, vtable.Put()), L"vtable half");
+            TypeAttr vtableAttr(vtable.Get());
+            AddImplementedTypes(vtable.Get(), created, vtableAttr->cImplTypes);
             // The vtable half's flags include OLE-automation, which the dispatch half does not show.
             Check(created->SetTypeFlags(vtableAttr->wTypeFlags), L"SetTypeFlags");
-            CopyFunctions(vtable.get(), created, vtableAttr->cFuncs);
+            CopyFunctions(vtable.Get(), created, vtableAttr->cFuncs);
         } else {
             AddImplementedTypes(info, created, attr->cImplTypes);
             Check(created->SetTypeFlags(attr->wTypeFlags), L"SetTypeFlags");
@@ -183,9 +172,8 @@ private:
     }
 
     void CopyFunctions(ITypeInfo* from, ICreateTypeInfo* to, UINT count) {
-        ITypeInfo2* raw2 = nullptr;
-        Check(from->QueryInterface(IID_ITypeInfo2, reinterpret_cast<void**>(&raw2)), L"QI ITypeInfo2");
-        ComRef<ITypeInfo2> from2(raw2);
+        runtime::ComPtr<ITypeInfo2> from2;
+        Check(from->QueryInterface(IID_ITypeInfo2, from2.PutVoid()), L"QI ITypeInfo2");
         for (UINT f = 0; f < count; ++f) {
             FuncDesc source(from, f);
             FUNCDESC desc = *source.operator->();
@@ -226,8 +214,8 @@ private:
 
     ITypeLib* source_;
     ICreateTypeLib2* target_;
-    std::vector<ComRef<ITypeInfo>> sources_;
-    std::vector<ComRef<ICreateTypeInfo>> targets_;
+    std::vector<runtime::ComPtr<ITypeInfo>> sources_;
+    std::vector<runtime::ComPtr<ICreateTypeInfo>> targets_;
 };
 
 }  // namespace
@@ -240,15 +228,13 @@ int wmain(int argc, wchar_t** argv) {
     CoInitialize(nullptr);
     int status = 0;
     try {
-        ITypeLib* rawSource = nullptr;
-        Check(LoadTypeLibEx(argv[1], REGKIND_NONE, &rawSource), L"LoadTypeLibEx");
-        ComRef<ITypeLib> source(rawSource);
+        runtime::ComPtr<ITypeLib> source;
+        Check(LoadTypeLibEx(argv[1], REGKIND_NONE, source.Put()), L"LoadTypeLibEx");
         DeleteFileW(argv[2]);
-        ICreateTypeLib2* rawTarget = nullptr;
+        runtime::ComPtr<ICreateTypeLib2> target;
         const SYSKIND kind = std::wstring(argv[3]) == L"win32" ? SYS_WIN32 : SYS_WIN64;
-        Check(CreateTypeLib2(kind, argv[2], &rawTarget), L"CreateTypeLib2");
-        ComRef<ICreateTypeLib2> target(rawTarget);
-        TypeLibCopier(source.get(), target.get()).Copy();
+        Check(CreateTypeLib2(kind, argv[2], target.Put()), L"CreateTypeLib2");
+        TypeLibCopier(source.Get(), target.Get()).Copy();
     } catch (const BuildError& error) {
         std::fwprintf(stderr, L"FinishTypeLib: %ls failed with 0x%08lX\n", error.step.c_str(),
                       static_cast<unsigned long>(error.hr));

@@ -13,27 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/Owners.h"
+
 namespace {
 
 constexpr wchar_t BoxClass[] = L"FascilerForm";
 constexpr wchar_t BoxCaption[] = L"About TevraFascilo";
 constexpr wchar_t VersionLine[] = L"Version : 1.0.0.8";
 constexpr auto ScriptDeadline = std::chrono::seconds(120);
-
-class Handle {
-public:
-    explicit Handle(HANDLE h = nullptr) : h_(h) {}
-    ~Handle() {
-        if (h_) CloseHandle(h_);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE Get() const { return h_; }
-    HANDLE* Put() { return &h_; }
-
-private:
-    HANDLE h_;
-};
 
 std::wstring TextOf(HWND window) {
     wchar_t buffer[512] = {};
@@ -106,7 +93,7 @@ int wmain(int argc, wchar_t** argv) {
     std::wstring command = L"cscript.exe //nologo";
     for (int i = 2; i < argc; ++i) command += L" " + Quoted(argv[i]);
 
-    Handle out(Inheritable(STD_OUTPUT_HANDLE)), err(Inheritable(STD_ERROR_HANDLE));
+    runtime::UniqueHandle out(Inheritable(STD_OUTPUT_HANDLE)), err(Inheritable(STD_ERROR_HANDLE));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -120,7 +107,7 @@ int wmain(int argc, wchar_t** argv) {
         std::wprintf(L"closer: cannot start cscript (error %lu)\n", GetLastError());
         return 1;
     }
-    Handle script(started.hProcess), thread(started.hThread);
+    runtime::UniqueHandle script(started.hProcess), thread(started.hThread);
 
     int boxes = 0;
     int failures = 0;

@@ -10,16 +10,12 @@
 #include <vector>
 
 #include "TevraFascilo.h"
+#include "runtime/Owners.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-template <typename T>
-struct Released {
-    void operator()(T* p) const { p->Release(); }
-};
 
 class CppClientTest : public ::testing::Test {
 protected:
@@ -45,23 +41,19 @@ TEST_F(CppClientTest, CreatesTheRegisteredServerByProgId) {
     CLSID classId{};
     ASSERT_EQ(CLSIDFromProgID(L"TevraFascilo.Fasciler", &classId), S_OK);
     EXPECT_TRUE(IsEqualCLSID(classId, CLSID_Fasciler));
-    _Fasciler* raw = nullptr;
-    ASSERT_EQ(CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID__Fasciler, reinterpret_cast<void**>(&raw)),
-              S_OK);
-    std::unique_ptr<_Fasciler, Released<_Fasciler>> fasciler(raw);
+    runtime::ComPtr<_Fasciler> fasciler;
+    ASSERT_EQ(CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID__Fasciler, fasciler.PutVoid()), S_OK);
     // The object comes from the DLL the registry names, not from anything linked into this program.
     EXPECT_NE(GetModuleHandleW(L"TevraFascilo.dll"), nullptr);
-    EXPECT_EQ(CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IClassFactory,
-                               reinterpret_cast<void**>(&raw)),
+    runtime::ComPtr<IClassFactory> factory;
+    EXPECT_EQ(CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IClassFactory, factory.PutVoid()),
               E_NOINTERFACE);
 }
 
 TEST_F(CppClientTest, MergesThroughTheVtable) {
-    _Fasciler* raw = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_Fasciler, nullptr, CLSCTX_INPROC_SERVER, IID__Fasciler,
-                               reinterpret_cast<void**>(&raw)),
+    runtime::ComPtr<_Fasciler> fasciler;
+    ASSERT_EQ(CoCreateInstance(CLSID_Fasciler, nullptr, CLSCTX_INPROC_SERVER, IID__Fasciler, fasciler.PutVoid()),
               S_OK);
-    std::unique_ptr<_Fasciler, Released<_Fasciler>> fasciler(raw);
 
     const std::wstring output = (scratch_ / L"merged.pdf").wstring();
     BSTR list = SysAllocString((a_ + L";" + b_).c_str());
@@ -91,11 +83,9 @@ TEST_F(CppClientTest, MergesThroughTheVtable) {
 }
 
 TEST_F(CppClientTest, MergesThroughIDispatchWithTheListWrittenBack) {
-    IDispatch* raw = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_Fasciler, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                               reinterpret_cast<void**>(&raw)),
+    runtime::ComPtr<IDispatch> dispatch;
+    ASSERT_EQ(CoCreateInstance(CLSID_Fasciler, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, dispatch.PutVoid()),
               S_OK);
-    std::unique_ptr<IDispatch, Released<IDispatch>> dispatch(raw);
     LPOLESTR names[] = {const_cast<LPOLESTR>(L"MergePDFs"), const_cast<LPOLESTR>(L"OutputPDF")};
     DISPID ids[2] = {};
     ASSERT_EQ(dispatch->GetIDsOfNames(IID_NULL, names, 2, LOCALE_USER_DEFAULT, ids), S_OK);

@@ -8,28 +8,18 @@
 
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "TevraFascilo.h"
+#include "runtime/Bstr.h"
+#include "runtime/Owners.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-template <typename T>
-struct Released {
-    void operator()(T* p) const { p->Release(); }
-};
-template <typename T>
-using ComRef = std::unique_ptr<T, Released<T>>;
-
-struct BstrFree {
-    void operator()(wchar_t* p) const { SysFreeString(p); }
-};
-using OwnedBstr = std::unique_ptr<wchar_t, BstrFree>;
 
 std::wstring TextOf(BSTR text) { return text ? std::wstring(text, SysStringLen(text)) : std::wstring(); }
 
@@ -55,29 +45,23 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-        ITypeLib* rawLibrary = nullptr;
-        ASSERT_EQ(LoadRegTypeLib(LIBID_TevraFascilo, 1, 0, 0, &rawLibrary), S_OK);
-        ComRef<ITypeLib> library(rawLibrary);
+        runtime::ComPtr<ITypeLib> library;
+        ASSERT_EQ(LoadRegTypeLib(LIBID_TevraFascilo, 1, 0, 0, library.Put()), S_OK);
         // The library registration names is the one embedded in this build's DLL.
-        BSTR registeredPath = nullptr;
-        ASSERT_EQ(QueryPathOfRegTypeLib(LIBID_TevraFascilo, 1, 0, 0, &registeredPath), S_OK);
-        const OwnedBstr path(registeredPath);
-        ASSERT_TRUE(fs::equivalent(fs::path(TextOf(registeredPath)), Bin() / L"TevraFascilo.dll"))
-            << testing_support::Narrow(TextOf(registeredPath));
-        ReadInterface(library.get());
+        runtime::Bstr registeredPath;
+        ASSERT_EQ(QueryPathOfRegTypeLib(LIBID_TevraFascilo, 1, 0, 0, registeredPath.Put()), S_OK);
+        ASSERT_TRUE(fs::equivalent(fs::path(registeredPath.Str()), Bin() / L"TevraFascilo.dll"))
+            << testing_support::Narrow(registeredPath.Str());
+        ReadInterface(library.Get());
 
-        IUnknown* raw = nullptr;
-        ASSERT_EQ(CoCreateInstance(CLSID_Fasciler, nullptr, CLSCTX_INPROC_SERVER, interfaceId_,
-                                   reinterpret_cast<void**>(&raw)),
+        ASSERT_EQ(CoCreateInstance(CLSID_Fasciler, nullptr, CLSCTX_INPROC_SERVER, interfaceId_, object_.PutVoid()),
                   S_OK);
-        object_.reset(raw);
-        ASSERT_EQ(object_->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&raw)), S_OK);
-        lateBound_.reset(static_cast<IDispatch*>(static_cast<void*>(raw)));
+        ASSERT_EQ(object_->QueryInterface(IID_IDispatch, lateBound_.PutVoid()), S_OK);
     }
 
     void TearDown() override {
-        lateBound_.reset();
-        object_.reset();
+        lateBound_.Reset();
+        object_.Reset();
         CoUninitialize();
     }
 
@@ -85,13 +69,12 @@ protected:
 
     // The vtable half of the dual interface: each method's slot, convention and parameter types, by name.
     void ReadInterface(ITypeLib* library) {
-        ITypeInfo* raw = nullptr;
-        ASSERT_EQ(library->GetTypeInfoOfGuid(IID__Fasciler, &raw), S_OK);
-        ComRef<ITypeInfo> dispatch(raw);
+        runtime::ComPtr<ITypeInfo> dispatch;
+        ASSERT_EQ(library->GetTypeInfoOfGuid(IID__Fasciler, dispatch.Put()), S_OK);
         HREFTYPE vtableRef = 0;
         ASSERT_EQ(dispatch->GetRefTypeOfImplType(static_cast<UINT>(-1), &vtableRef), S_OK);
-        ASSERT_EQ(dispatch->GetRefTypeInfo(vtableRef, &raw), S_OK);
-        ComRef<ITypeInfo> vtable(raw);
+        runtime::ComPtr<ITypeInfo> vtable;
+        ASSERT_EQ(dispatch->GetRefTypeInfo(vtableRef, vtable.Put()), S_OK);
         TYPEATTR* attr = nullptr;
         ASSERT_EQ(vtable->GetTypeAttr(&attr), S_OK);
         interfaceId_ = attr->guid;
@@ -143,7 +126,7 @@ protected:
         }
         VARIANT returned;
         VariantInit(&returned);
-        EXPECT_EQ(DispCallFunc(object_.get(), static_cast<ULONG_PTR>(method.oVft), method.callConvention, VT_ERROR,
+        EXPECT_EQ(DispCallFunc(object_.Get(), static_cast<ULONG_PTR>(method.oVft), method.callConvention, VT_ERROR,
                                static_cast<UINT>(pointers.size()), types.data(), argumentPointers.data(), &returned),
                   S_OK);
         return V_ERROR(&returned);
@@ -169,15 +152,15 @@ protected:
     std::wstring TextThroughSlot(const wchar_t* name) {
         BSTR text = nullptr;
         EXPECT_EQ(CallThroughSlot(name, {&text}), S_OK);
-        const OwnedBstr owned(text);
+        const runtime::Bstr owned = runtime::Bstr::Attach(text);
         return TextOf(text);
     }
 
     testing_support::ScratchFolder scratch_;
     std::map<std::wstring, LibraryMethod> methods_;
     IID interfaceId_{};
-    ComRef<IUnknown> object_;
-    ComRef<IDispatch> lateBound_;
+    runtime::ComPtr<IUnknown> object_;
+    runtime::ComPtr<IDispatch> lateBound_;
 };
 
 TEST_F(EarlyBoundTest, MergesThroughTheSlotsTheLibraryGives) {

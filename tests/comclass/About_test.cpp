@@ -53,7 +53,7 @@ class AboutTest : public ::testing::Test {
 protected:
     void SetUp() override {
         object_ = NewFasciler();
-        dispatch_ = object_.As<IDispatch>(IID_IDispatch);
+        dispatch_ = As<IDispatch>(object_, IID_IDispatch);
     }
     HRESULT CallAbout(Road road) {
         if (road == Road::Vtable) return object_->About();
@@ -119,7 +119,7 @@ TEST_F(AboutTest, ALaterAboutThroughInvokeShowsTheSameObjectAgainAndIgnoresAnArg
     });
     // A second object of the class shows the one process-wide box.
     Com<_Fasciler> other = NewFasciler();
-    Com<IDispatch> otherDispatch = other.As<IDispatch>(IID_IDispatch);
+    Com<IDispatch> otherDispatch = As<IDispatch>(other, IID_IDispatch);
     EXCEPINFO exception{};
     VARIANT surplus;
     V_VT(&surplus) = VT_I4;

@@ -51,12 +51,10 @@ TEST(ClassFactory, IsHandedOutOnlyForACreatableClassAndTheFactoryInterfaces) {
 
 TEST(ClassFactory, TheClassTableListsFascilerFirstAndAboutMeLast) {
     const auto table = comclass::ClassTable();
-    ASSERT_EQ(table.size(), 3u);
+    ASSERT_EQ(table.size(), 2u);
     EXPECT_TRUE(IsEqualCLSID(table[0].ClassId, CLSID_Fasciler));
     EXPECT_STREQ(table[0].Name, L"Fasciler");
     EXPECT_TRUE(IsEqualCLSID(table[1].ClassId, about::CLSID_AboutMe));
-    EXPECT_EQ(table[2].Create, nullptr);
-    EXPECT_TRUE(IsEqualCLSID(table[2].ClassId, CLSID{}));
 }
 
 TEST(ClassFactory, CreatesWorkingInstancesWithoutAggregation) {
@@ -124,7 +122,7 @@ TEST(ClassFactory, ACreatorThatRaisesFailsTheCreationWithItsError) {
     };
     for (const Case& c : {Case{raising::RaisesAtOnce, 0x800A0007, L"Out of memory"},
                           Case{raising::RaisesAfterStoring, 0x800A0005, L"Invalid procedure call or argument"}}) {
-        const comclass::ClassEntry entry{c.creator, CLSID{}, L"Raising", 0, 0};
+        const comclass::ClassEntry entry{c.creator, CLSID{}, L"Raising"};
         Com<IClassFactory> factory;
         ASSERT_EQ(comclass::NewClassFactory(entry, factory.Put()), S_OK);
         SetErrorInfo(0, nullptr);

@@ -14,53 +14,28 @@
 #include "TevraFascilo.h"
 #include "comclass/Fasciler.h"
 #include "runtime/Bstr.h"
+#include "runtime/Owners.h"
 #include "tests/support/TestSupport.h"
 
 namespace comclass_tests {
 
 template <typename T>
-class Com {
-public:
-    Com() = default;
-    explicit Com(T* p) : p_(p) {}
-    ~Com() { Reset(); }
-    Com(const Com&) = delete;
-    Com& operator=(const Com&) = delete;
-    Com(Com&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
-    Com& operator=(Com&& other) noexcept {
-        if (this != &other) {
-            Reset();
-            p_ = std::exchange(other.p_, nullptr);
-        }
-        return *this;
-    }
-    T* operator->() const { return p_; }
-    T* Get() const { return p_; }
-    T** Put() {
-        Reset();
-        return &p_;
-    }
-    void** PutVoid() { return reinterpret_cast<void**>(Put()); }
-    void Reset() {
-        if (p_) std::exchange(p_, nullptr)->Release();
-    }
-    template <typename U>
-    Com<U> As(REFIID iid) const {
-        Com<U> other;
-        EXPECT_EQ(p_->QueryInterface(iid, other.PutVoid()), S_OK);
-        return other;
-    }
+using Com = runtime::ComPtr<T>;
 
-private:
-    T* p_ = nullptr;
-};
+// The object through another interface, which it must have.
+template <typename U, typename T>
+Com<U> As(const Com<T>& object, REFIID iid) {
+    HRESULT hr = E_FAIL;
+    Com<U> other = object.template QueryTo<U>(iid, &hr);
+    EXPECT_EQ(hr, S_OK);
+    return other;
+}
 
 // A new instance through the class's creator, as the class factory makes it.
 inline Com<_Fasciler> NewFasciler() {
     IUnknown* created = nullptr;
     EXPECT_EQ(comclass::CreateFasciler(&created), S_OK);
-    Com<IUnknown> identity(created);
-    return identity.As<_Fasciler>(IID__Fasciler);
+    return As<_Fasciler>(Com<IUnknown>::Attach(created), IID__Fasciler);
 }
 
 // The build's bin folder, which holds TevraFascilo.dll and pdfium_x86.dll.
@@ -101,7 +76,7 @@ inline ErrorInfoSeen TakeErrorInfo() {
 constexpr wchar_t UnrelatedErrorText[] = L"Object doesn't support this action";
 inline void LeaveAnUnrelatedError() {
     Com<_Fasciler> object = NewFasciler();
-    Com<IConnectionPointContainer> container = object.As<IConnectionPointContainer>(IID_IConnectionPointContainer);
+    Com<IConnectionPointContainer> container = As<IConnectionPointContainer>(object, IID_IConnectionPointContainer);
     IConnectionPoint* point = nullptr;
     EXPECT_FALSE(SUCCEEDED(container->FindConnectionPoint(IID_IDispatch, &point)));
 }

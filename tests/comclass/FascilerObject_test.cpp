@@ -21,11 +21,11 @@ void* const Poison = reinterpret_cast<void*>(static_cast<uintptr_t>(0xdeadbeef))
 
 TEST(FascilerObject, AnswersEachInterfaceThroughTheRightPointer) {
     Com<_Fasciler> object = NewFasciler();
-    Com<IUnknown> identity = object.As<IUnknown>(IID_IUnknown);
-    Com<ISupportErrorInfo> errorInfo = object.As<ISupportErrorInfo>(IID_ISupportErrorInfo);
-    Com<IDispatch> dispatch = object.As<IDispatch>(IID_IDispatch);
-    Com<IUnknown> identityFromErrorInfo = errorInfo.As<IUnknown>(IID_IUnknown);
-    Com<_Fasciler> fromErrorInfo = errorInfo.As<_Fasciler>(IID__Fasciler);
+    Com<IUnknown> identity = As<IUnknown>(object, IID_IUnknown);
+    Com<ISupportErrorInfo> errorInfo = As<ISupportErrorInfo>(object, IID_ISupportErrorInfo);
+    Com<IDispatch> dispatch = As<IDispatch>(object, IID_IDispatch);
+    Com<IUnknown> identityFromErrorInfo = As<IUnknown>(errorInfo, IID_IUnknown);
+    Com<_Fasciler> fromErrorInfo = As<_Fasciler>(errorInfo, IID__Fasciler);
 
     EXPECT_EQ(static_cast<void*>(identity.Get()), static_cast<void*>(errorInfo.Get()));
     EXPECT_EQ(identity.Get(), identityFromErrorInfo.Get());
@@ -42,7 +42,7 @@ TEST(FascilerObject, AnswersEachInterfaceThroughTheRightPointer) {
 
 TEST(FascilerObject, CountsReferencesOnOneCount) {
     Com<_Fasciler> object = NewFasciler();  // the creator's reference went to the query, which added one
-    Com<ISupportErrorInfo> errorInfo = object.As<ISupportErrorInfo>(IID_ISupportErrorInfo);
+    Com<ISupportErrorInfo> errorInfo = As<ISupportErrorInfo>(object, IID_ISupportErrorInfo);
     EXPECT_EQ(object->AddRef(), 3u);
     EXPECT_EQ(errorInfo->AddRef(), 4u);
     EXPECT_EQ(object->Release(), 3u);
@@ -51,15 +51,15 @@ TEST(FascilerObject, CountsReferencesOnOneCount) {
 
 TEST(FascilerObject, SupportsErrorInformationForEveryInterface) {
     Com<_Fasciler> object = NewFasciler();
-    Com<ISupportErrorInfo> errorInfo = object.As<ISupportErrorInfo>(IID_ISupportErrorInfo);
+    Com<ISupportErrorInfo> errorInfo = As<ISupportErrorInfo>(object, IID_ISupportErrorInfo);
     const IID someOther = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
     for (const IID& iid : {IID_IDispatch, IID__Fasciler, someOther}) EXPECT_EQ(errorInfo->InterfaceSupportsErrorInfo(iid), S_OK);
 }
 
 TEST(FascilerObject, EveryConnectionPointContainerIsNewAndRefusesBothMethods) {
     Com<_Fasciler> object = NewFasciler();
-    Com<IConnectionPointContainer> first = object.As<IConnectionPointContainer>(IID_IConnectionPointContainer);
-    Com<IConnectionPointContainer> second = object.As<IConnectionPointContainer>(IID_IConnectionPointContainer);
+    Com<IConnectionPointContainer> first = As<IConnectionPointContainer>(object, IID_IConnectionPointContainer);
+    Com<IConnectionPointContainer> second = As<IConnectionPointContainer>(object, IID_IConnectionPointContainer);
     EXPECT_NE(first.Get(), second.Get());
 
     IConnectionPoint* point = reinterpret_cast<IConnectionPoint*>(Poison);
@@ -75,9 +75,9 @@ TEST(FascilerObject, EveryConnectionPointContainerIsNewAndRefusesBothMethods) {
     EXPECT_EQ(seen.source, L"");
 
     // Its own identity, its own error-information interface, nothing else.
-    Com<IUnknown> identity = first.As<IUnknown>(IID_IUnknown);
+    Com<IUnknown> identity = As<IUnknown>(first, IID_IUnknown);
     EXPECT_EQ(static_cast<void*>(identity.Get()), static_cast<void*>(first.Get()));
-    Com<ISupportErrorInfo> errorInfo = first.As<ISupportErrorInfo>(IID_ISupportErrorInfo);
+    Com<ISupportErrorInfo> errorInfo = As<ISupportErrorInfo>(first, IID_ISupportErrorInfo);
     EXPECT_EQ(errorInfo->InterfaceSupportsErrorInfo(IID_IConnectionPointContainer), S_OK);
     void* out = Poison;
     EXPECT_EQ(first->QueryInterface(IID_IDispatch, &out), E_NOINTERFACE);
@@ -96,7 +96,7 @@ TEST(FascilerObject, GivesOneTypeInformationObjectThatNamesTheClassAndItsMembers
 
     Com<ITypeInfo> info;
     ASSERT_EQ(object->GetTypeInfo(0, 0x0407, info.Put()), S_OK);
-    Com<ITypeInfo2> info2 = info.As<ITypeInfo2>(IID_ITypeInfo2);
+    Com<ITypeInfo2> info2 = As<ITypeInfo2>(info, IID_ITypeInfo2);
     runtime::Bstr name;
     EXPECT_EQ(info->GetDocumentation(MEMBERID_NIL, name.Put(), nullptr, nullptr, nullptr), S_OK);
     EXPECT_EQ(name.Str(), L"Fasciler");

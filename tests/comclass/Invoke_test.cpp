@@ -121,7 +121,7 @@ protected:
     static void SetUpTestSuite() { FindPdfiumInBin(); }
     void SetUp() override {
         object_ = NewFasciler();
-        dispatch_ = object_.As<IDispatch>(IID_IDispatch);
+        dispatch_ = As<IDispatch>(object_, IID_IDispatch);
         engine::LogText = runtime::Bstr(Untouched);
     }
     // Replaces {a3}, {b2}, {c1} and {out} by paths in the scratch folder.

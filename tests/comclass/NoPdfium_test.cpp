@@ -51,7 +51,7 @@ TEST_F(NoPdfiumTest, EarlyBoundCallFailsWithUnableToLoadDll) {
 }
 
 TEST_F(NoPdfiumTest, LateBoundCallReportsThroughTheExceptionStructureWhenGivenOne) {
-    Com<IDispatch> dispatch = object_.As<IDispatch>(IID_IDispatch);
+    Com<IDispatch> dispatch = As<IDispatch>(object_, IID_IDispatch);
     for (bool withStructure : {true, false}) {
         SCOPED_TRACE(withStructure ? "with EXCEPINFO" : "without EXCEPINFO");
         VARIANT argument;

@@ -266,10 +266,14 @@ TEST_F(AppendPdfsTest, AFolderTooLongForATemporaryNameIsRefused) {
         engine::ResetLog();
         const std::wstring base = folder.path().wstring() + L"\\";
         ASSERT_LT(base.size() + 1, c.folderLength);
-        // Components of at most 200 characters, each made in turn.
+        // Components of at most 200 characters, each made in turn. None is left empty: when a full component
+        // would leave room for a separator alone, it is one character shorter.
         std::wstring deep = base.substr(0, base.size() - 1);
         while (deep.size() < c.folderLength) {
-            deep += L"\\" + std::wstring(std::min<size_t>(200, c.folderLength - deep.size() - 1), L'f');
+            const size_t room = c.folderLength - deep.size() - 1;
+            size_t part = std::min<size_t>(200, room);
+            if (room - part == 1) --part;
+            deep += L"\\" + std::wstring(part, L'f');
             ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr));
         }
         ASSERT_EQ(deep.size(), c.folderLength);

@@ -16,6 +16,7 @@
 #include "engine/InitPdfium.h"
 #include "engine/ModuleState.h"
 #include "engine/PromptTexts.h"
+#include "runtime/Owners.h"
 #include "tests/support/ReadOnlyFile.h"
 #include "tests/support/TestSupport.h"
 
@@ -63,15 +64,10 @@ class HeldOpen {
 public:
     HeldOpen(const std::filesystem::path& path, DWORD access, DWORD share)
         : handle_(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr)) {}
-    ~HeldOpen() {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    }
-    HeldOpen(const HeldOpen&) = delete;
-    HeldOpen& operator=(const HeldOpen&) = delete;
-    bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+    bool ok() const { return static_cast<bool>(handle_); }
 
 private:
-    HANDLE handle_;
+    runtime::UniqueFile handle_;
 };
 
 using ReadOnlyFile = testing_support::ReadOnlyFile;

@@ -11,6 +11,7 @@
 #include "engine/CallLog.h"
 #include "engine/LoadFileBytes.h"
 #include "engine/ModuleState.h"
+#include "runtime/Owners.h"
 #include "runtime/RuntimeError.h"
 #include "tests/support/ReadOnlyFile.h"
 #include "tests/support/TestSupport.h"
@@ -20,20 +21,6 @@ using testing_support::ScratchFolder;
 using testing_support::SystemText;
 
 namespace {
-
-class OwnedHandle {
-public:
-    explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
-    ~OwnedHandle() {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    }
-    OwnedHandle(const OwnedHandle&) = delete;
-    OwnedHandle& operator=(const OwnedHandle&) = delete;
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
 
 // A buffer that holds the given bytes, as an earlier input would have left it.
 engine::InputBuffer Holding(const std::vector<uint8_t>& content) {
@@ -53,20 +40,20 @@ std::vector<uint8_t> FileContent(const fs::path& path) {
 
 // Gives a file its size without writing it: the file is sparse on the host, so gigabytes cost nothing.
 void MakeFileOfSize(const fs::path& path, uint64_t size) {
-    OwnedHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    ASSERT_NE(file.get(), INVALID_HANDLE_VALUE);
+    runtime::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_NE(file.Get(), INVALID_HANDLE_VALUE);
     DWORD ignored = 0;
-    DeviceIoControl(file.get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+    DeviceIoControl(file.Get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
     LARGE_INTEGER end;
     end.QuadPart = static_cast<LONGLONG>(size);
-    ASSERT_TRUE(SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN));
-    ASSERT_TRUE(SetEndOfFile(file.get()));
+    ASSERT_TRUE(SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(SetEndOfFile(file.Get()));
 }
 
 // Nobody holds the file open any more: an exclusive open succeeds.
 bool NobodyHolds(const fs::path& path) {
-    OwnedHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    return file.get() != INVALID_HANDLE_VALUE;
+    runtime::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    return file.Get() != INVALID_HANDLE_VALUE;
 }
 
 std::wstring OpenFailureLine(const std::wstring& path, uint32_t code) {
@@ -146,8 +133,8 @@ TEST(LoadFileBytes, AFileThatMayOnlyBeReadLoads) {
     testing_support::ReadOnlyFile readOnly(readOnlyPdf);
     ASSERT_TRUE(readOnly.ok());
     const fs::path heldPdf = folder.Copy(L"b2.pdf", L"held.pdf");
-    OwnedHandle reader(CreateFileW(heldPdf.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_NE(reader.get(), INVALID_HANDLE_VALUE);
+    runtime::UniqueFile reader(CreateFileW(heldPdf.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(reader.Get(), INVALID_HANDLE_VALUE);
 
     for (const fs::path& pdf : {readOnlyPdf, heldPdf}) {
         engine::InputBuffer bytes = Holding({7});
@@ -161,9 +148,9 @@ TEST(LoadFileBytes, AFileThatMayOnlyBeReadLoads) {
 TEST(LoadFileBytes, FilesThatCannotBeOpenedForReadingAreLoggedWithTheSystemsCode) {
     ScratchFolder folder;
     const fs::path heldForWriting = folder.Copy(L"a3.pdf", L"held-write.pdf");
-    OwnedHandle writer(CreateFileW(heldForWriting.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    runtime::UniqueFile writer(CreateFileW(heldForWriting.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                    nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_NE(writer.get(), INVALID_HANDLE_VALUE);
+    ASSERT_NE(writer.Get(), INVALID_HANDLE_VALUE);
 
     const struct {
         fs::path path;
@@ -190,19 +177,19 @@ TEST(LoadFileBytes, AFailedReadIsLoggedWithSizesAndTheSystemsCode) {
     const fs::path pdf = folder.Copy(L"a3.pdf");
     const auto size = static_cast<DWORD>(fs::file_size(pdf));
     // Another program's exclusive lock on the content makes the read fail, not the open.
-    OwnedHandle locker(CreateFileW(pdf.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    runtime::UniqueFile locker(CreateFileW(pdf.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                    OPEN_EXISTING, 0, nullptr));
-    ASSERT_NE(locker.get(), INVALID_HANDLE_VALUE);
+    ASSERT_NE(locker.Get(), INVALID_HANDLE_VALUE);
     OVERLAPPED whole{};
-    ASSERT_TRUE(LockFileEx(locker.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, size, 0, &whole));
+    ASSERT_TRUE(LockFileEx(locker.Get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, size, 0, &whole));
     {
         // Windows refuses to read a region another handle has locked; Wine does not enforce the lock on reads,
         // and no other way makes a read fail there after a successful open for writing.
-        OwnedHandle probe(CreateFileW(pdf.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        runtime::UniqueFile probe(CreateFileW(pdf.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, 0, nullptr));
         char first = 0;
         DWORD got = 0;
-        if (ReadFile(probe.get(), &first, 1, &got, nullptr)) GTEST_SKIP() << "locked regions can be read here";
+        if (ReadFile(probe.Get(), &first, 1, &got, nullptr)) GTEST_SKIP() << "locked regions can be read here";
     }
 
     engine::InputBuffer bytes;
@@ -212,7 +199,7 @@ TEST(LoadFileBytes, AFailedReadIsLoggedWithSizesAndTheSystemsCode) {
     EXPECT_EQ(engine::LogText.View(), L"An error occured reading " + pdf.wstring() + L", Req=" + std::to_wstring(size) +
                                           L", read=0, error=33, " + SystemText(ERROR_LOCK_VIOLATION) + L"\r\n");
     EXPECT_EQ(bytes.size(), size);
-    UnlockFileEx(locker.get(), 0, size, 0, &whole);
+    UnlockFileEx(locker.Get(), 0, size, 0, &whole);
 }
 
 TEST(LoadFileBytes, FilesOfTwoGigabytesOrMoreAreRefused) {
