@@ -4,6 +4,8 @@
 
 #include <exception>
 
+#include "runtime/FullPathName.h"
+
 namespace comclass {
 
 namespace {
@@ -12,13 +14,8 @@ namespace {
 // path cannot be made full.
 std::wstring SearchPath(const std::wstring& path) {
     if (path.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + path.substr(2);
-    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) return {};
-    std::wstring full(needed, L'\0');
-    const DWORD written = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
-    if (written == 0 || written >= needed) return {};
-    full.resize(written);
-    return L"\\\\?\\" + full;
+    const std::wstring full = runtime::FullPathName(path);
+    return full.empty() ? full : L"\\\\?\\" + full;
 }
 
 }  // namespace

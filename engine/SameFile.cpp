@@ -2,11 +2,13 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "DeclaredHandle.h"
 #include "ExternalDeclarations.h"
+#include "runtime/FullPathName.h"
 
 namespace engine {
 
@@ -31,15 +33,11 @@ std::optional<FileIdentity> IdentityOf(const std::wstring& path) {
     return FileIdentity{information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
 }
 
-// The full path as Windows resolves it (current folder, "..", forward slashes); empty when it cannot.
-std::wstring FullPathOf(const std::wstring& path) {
-    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) return {};
-    std::wstring full(needed, L'\0');
-    const DWORD written = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
-    if (written == 0 || written >= needed) return {};
-    full.resize(written);
-    return full;
+// The size of a file, or of nothing for a path where no file is found.
+std::optional<uint64_t> SizeOf(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    return (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
 }
 
 // Without an identity for both, the paths' text decides, compared as Windows compares file names.
@@ -51,11 +49,18 @@ bool SamePathText(const std::wstring& a, const std::wstring& b) {
 }  // namespace
 
 const InputFile* InputAtPath(const std::wstring& path, const InputTable& inputs) {
-    const std::optional<FileIdentity> target = IdentityOf(path);
-    const std::wstring targetPath = FullPathOf(path);
+    // Opening a file to learn its identity is costly (under Wine a server round trip), so only inputs that could
+    // be the output, having its size, are opened; reading a size opens nothing. An output whose size cannot be
+    // read (most often: it does not exist yet) is compared by its path alone.
+    const std::optional<uint64_t> targetSize = SizeOf(path);
+    const std::optional<FileIdentity> target = targetSize ? IdentityOf(path) : std::nullopt;
+    const std::wstring targetPath = runtime::FullPathName(path);
     for (const InputFile& input : inputs) {
-        const std::optional<FileIdentity> identity = IdentityOf(input.FullPath);
-        const bool same = target && identity ? *target == *identity : SamePathText(targetPath, FullPathOf(input.FullPath));
+        const std::optional<uint64_t> size = SizeOf(input.FullPath);
+        if (targetSize && size && *size != *targetSize) continue;
+        const std::optional<FileIdentity> identity = target ? IdentityOf(input.FullPath) : std::nullopt;
+        const bool same = target && identity ? *target == *identity
+                                              : SamePathText(targetPath, runtime::FullPathName(input.FullPath));
         if (same) return &input;
     }
     return nullptr;

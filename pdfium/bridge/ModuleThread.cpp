@@ -24,6 +24,31 @@ struct ModuleThreadState {
     bool exit = false;
 } State;
 
+// How long a waiting side polls before it sleeps. Most module calls, a written block, and the engine's next
+// call come back within microseconds, while waking a sleeping thread costs tens of them (more under Wine);
+// a call that takes longer pays this once.
+constexpr LONGLONG SpinMicroseconds = 50;
+
+// With the state's lock held: polls `ready`, letting go of the lock between looks, for a short while. True
+// when it came true (the lock held again); false when the time ran out, and the caller should sleep.
+template <typename Ready>
+bool SpinUntil(Ready ready) {
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    const LONGLONG limit = frequency.QuadPart * SpinMicroseconds / 1'000'000;
+    while (!ready()) {
+        ReleaseSRWLockExclusive(&State.lock);
+        YieldProcessor();
+        AcquireSRWLockExclusive(&State.lock);
+        QueryPerformanceCounter(&now);
+        if (now.QuadPart - start.QuadPart > limit) {
+            return ready();
+        }
+    }
+    return true;
+}
+
 // Holds the state's lock for a scope.
 class StateLock {
 public:
@@ -37,8 +62,11 @@ DWORD WINAPI ModuleThreadMain(void* library) {
     for (;;) {
         {
             const StateLock lock;
-            while (!State.work && !State.exit) {
-                SleepConditionVariableSRW(&State.forModule, &State.lock, INFINITE, 0);
+            const auto called = [] { return State.work || State.exit; };
+            if (!SpinUntil(called)) {
+                while (!called()) {
+                    SleepConditionVariableSRW(&State.forModule, &State.lock, INFINITE, 0);
+                }
             }
             if (State.exit) {
                 break;
@@ -109,6 +137,9 @@ bool RunOnModuleThread(void(__cdecl* body)(void*), void* context, void(__cdecl* 
             WakeConditionVariable(&State.forModule);
             continue;
         }
+        if (SpinUntil([] { return State.finished || State.callback != nullptr; })) {
+            continue;
+        }
         DWORD wait = INFINITE;
         if (!stopped) {
             const ULONGLONG now = GetTickCount64();
@@ -130,8 +161,11 @@ void RunOnCallingThread(void(__cdecl* fn)(void*), void* context) {
     State.callback = fn;
     State.callbackContext = context;
     WakeConditionVariable(&State.forCaller);
-    while (State.callback != nullptr) {
-        SleepConditionVariableSRW(&State.forModule, &State.lock, INFINITE, 0);
+    const auto answered = [] { return State.callback == nullptr; };
+    if (!SpinUntil(answered)) {
+        while (!answered()) {
+            SleepConditionVariableSRW(&State.forModule, &State.lock, INFINITE, 0);
+        }
     }
 }
 
