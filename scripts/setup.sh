@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs everything the build and the tests need. Idempotent and quiet when all is there.
-# Usage: setup.sh [--no-emulator]    --no-emulator: skip the qemu-user that only the 32-bit tier needs
+# Usage: setup.sh [--no-emulator]    --no-emulator: skip the qemu-user that only the 32-bit run needs
 set -euo pipefail
 
 emulator=yes
