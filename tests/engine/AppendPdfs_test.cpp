@@ -106,16 +106,8 @@ TEST_F(AppendPdfsTest, AFirstFileThatCannotBeReplacedKeepsItsContent) {
         SCOPED_TRACE(c.name);
         engine::ResetLog();
         const std::string before = Bytes(a);
-        std::unique_ptr<engine_tests::ReadOnlyFile> readOnly;
-        if (c.readOnly) {
-            readOnly = std::make_unique<engine_tests::ReadOnlyFile>(a);
-            ASSERT_TRUE(readOnly->ok());
-        }
-        std::unique_ptr<engine_tests::HeldOpen> held;
-        if (c.heldShare) {
-            held = std::make_unique<engine_tests::HeldOpen>(a, GENERIC_READ, c.heldShare);
-            ASSERT_TRUE(held->ok());
-        }
+        engine_tests::GuardedFile guard(a, c.readOnly, c.heldShare ? GENERIC_READ : 0, c.heldShare);
+        ASSERT_TRUE(guard.ok());
         engine::InputTable inputs{Input(a), Input(b)};
         const int32_t result = engine::AppendPdfs(inputs);
         EXPECT_NE(result, 0);
@@ -124,8 +116,7 @@ TEST_F(AppendPdfsTest, AFirstFileThatCannotBeReplacedKeepsItsContent) {
         EXPECT_EQ(Log(), LogOf({L"AppendPdfs::TempName=" + LoggedTempName(), L"Merging 2 pdf files...",
                                 L"Successfully merged 3 pages from a.pdf", L"Successfully merged 2 pages from b.pdf",
                                 failure}));
-        held.reset();
-        readOnly.reset();
+        guard.Release();
         EXPECT_EQ(Bytes(a), before);
         EXPECT_TRUE(TempFiles(folder.path()).empty());
     }

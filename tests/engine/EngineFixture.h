@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <utility>
 #include <string>
 #include <vector>
@@ -71,6 +72,26 @@ private:
 };
 
 using ReadOnlyFile = testing_support::ReadOnlyFile;
+
+// A file kept from being changed for one case of a table, as the user or another program would keep it:
+// read-only (see ReadOnlyFile), held open through a handle of another program's (no access: not held), or both.
+// Release gives it back before the test looks at the file again or removes it.
+class GuardedFile {
+public:
+    GuardedFile(const std::filesystem::path& path, bool readOnly, DWORD heldAccess, DWORD heldShare) {
+        if (readOnly) readOnly_.emplace(path);
+        if (heldAccess) held_.emplace(path, heldAccess, heldShare);
+    }
+    bool ok() const { return (!readOnly_ || readOnly_->ok()) && (!held_ || held_->ok()); }
+    void Release() {
+        held_.reset();
+        readOnly_.reset();
+    }
+
+private:
+    std::optional<ReadOnlyFile> readOnly_;
+    std::optional<HeldOpen> held_;
+};
 
 // Wine does not add the attributes of CreateFileW's flags when CREATE_ALWAYS replaces an existing file (Windows
 // does), so a replaced output is not hidden there.

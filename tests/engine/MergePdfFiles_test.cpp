@@ -153,7 +153,6 @@ TEST_F(MergePdfFilesTest, AnUnusableInputIsLoggedAndSkipped) {
         std::function<std::vector<std::wstring>(const fs::path&)> lines;
     };
     std::unique_ptr<engine_tests::HeldOpen> hold;
-    std::unique_ptr<engine_tests::ReadOnlyFile> readOnly;
     const std::vector<Case> cases = {
         {"empty file", L"zero.pdf", L"", nullptr,
          [](const fs::path& p) {
@@ -193,7 +192,6 @@ TEST_F(MergePdfFilesTest, AnUnusableInputIsLoggedAndSkipped) {
         EXPECT_EQ(merged, (std::vector<int32_t>{0, 2}));
         EXPECT_EQ(PageTexts(out), (Strings{"B1", "B2"}));
         hold.reset();
-        readOnly.reset();
         if (std::string(c.name).starts_with("removed")) {
             EXPECT_FALSE(fs::exists(input)) << "the open created it";
         }
@@ -216,24 +214,15 @@ TEST_F(MergePdfFilesTest, InputsThatMayOnlyBeReadAreMerged) {
         engine::ResetLog();
         fs::path input = folder.Copy(L"a3.pdf");
         const std::string before = Bytes(input);
-        std::unique_ptr<engine_tests::ReadOnlyFile> readOnly;
-        if (c.readOnly) {
-            readOnly = std::make_unique<engine_tests::ReadOnlyFile>(input);
-            ASSERT_TRUE(readOnly->ok());
-        }
-        std::unique_ptr<engine_tests::HeldOpen> held;
-        if (c.heldAccess) {
-            held = std::make_unique<engine_tests::HeldOpen>(input, c.heldAccess, c.heldShare);
-            ASSERT_TRUE(held->ok());
-        }
+        engine_tests::GuardedFile guard(input, c.readOnly, c.heldAccess, c.heldShare);
+        ASSERT_TRUE(guard.ok());
         engine::InputTable inputs{Input(input), Input(Fixture(L"b2.pdf"))};
         EXPECT_EQ(engine::MergePdfFiles(out.wstring(), inputs, false), 0);
         EXPECT_EQ(Log(), LogOf({L"Merging 2 pdf files...", L"Successfully merged 3 pages from a3.pdf",
                                 L"Successfully merged 2 pages from b2.pdf",
                                 L"Successfully saved merged document (5 pages) to " + out.wstring()}));
         EXPECT_EQ(PageTexts(out), (Strings{"A1", "A2", "A3", "B1", "B2"}));
-        held.reset();
-        readOnly.reset();
+        guard.Release();
         EXPECT_EQ(Bytes(input), before);
         fs::remove(input);
     }
