@@ -20,6 +20,10 @@ a word at a time with a bounds check on each access) get bodies that check
 the whole range once and then call the host's own; each is recognised by
 the code that starts it and must be found exactly once.
 
+zlib's compress(), through which PDFium deflates the streams it compresses on
+save, asks the bridge for the level of each stream as it starts (the bridge
+stores data that would hardly shrink); it too must be found exactly once.
+
 usage: split_wasm2c.py <module.c> <module.h> <imports.txt> <exports.txt> <units> <out-dir>
 """
 import os
@@ -166,6 +170,27 @@ def serve_memory_operations_by_host(bodies):
     bodies[memset] = HOST_BODY.format(name=memset_name, operation=HOST_SET)
 
 
+# compress(dest, destLen, source, sourceLen) with compress2 inlined: deflateInit_(&stream, Z_DEFAULT_COMPRESSION,
+# ZLIB_VERSION, sizeof(z_stream)), the stream 56 bytes in wasm32. The level's constant becomes the bridge's choice.
+COMPRESS_SIGNATURE = re.compile(r"^u32 w2c_[A-Za-z0-9_]+\(Z_pdfium_instance_t\* instance, u32 w2c_p0, u32 w2c_p1, "
+                                r"u32 w2c_p2, u32 w2c_p3\) \{\n")
+COMPRESS_INIT = re.compile(r"\n  w2c_i1 = 4294967295u;\n(  w2c_i2 = \d+u;\n  w2c_i3 = 56u;\n"
+                           r"  w2c_i0 = w2c_[A-Za-z0-9_]+\(instance, w2c_i0, w2c_i1, w2c_i2, w2c_i3\);\n)")
+CHOSEN_LEVEL = r"\n  w2c_i1 = pdfium_bridge_deflate_level(instance, w2c_p2, w2c_p3, 4294967295u);\n\1"
+DEFLATE_LEVEL_DECLARATION = """
+/* The bridge's choice of zlib level for a stream about to be compressed (DeflateLevel.h). */
+u32 pdfium_bridge_deflate_level(void* module, u32 data, u32 size, u32 asked);
+"""
+
+
+def deflate_level_from_bridge(bodies):
+    found = [i for i, body in enumerate(bodies) if COMPRESS_SIGNATURE.match(body) and
+             len(COMPRESS_INIT.findall(body)) == 1 and "w2c_p2" in body and "w2c_p3" in body]
+    if len(found) != 1:
+        fail(f"zlib's compress found {len(found)} times, wanted once")
+    bodies[found[0]] = COMPRESS_INIT.sub(CHOSEN_LEVEL, bodies[found[0]])
+
+
 def write_if_changed(path, text):
     if os.path.exists(path):
         with open(path) as f:
@@ -203,6 +228,7 @@ def main():
     header.append("extern " + lines[func_types_decl][len("static "):])
     for line in lines[init_types_end:segments]:
         header.append(line[len("static "):] if line.startswith("static ") else line)
+    header.append(DEFLATE_LEVEL_DECLARATION)
     write_if_changed(os.path.join(out_dir, "pdfium_split.h"), "".join(header))
 
     # Function bodies, each from its first line to the next definition's first line.
@@ -215,6 +241,7 @@ def main():
     if not any("LOOP_HEAD" in body for body in bodies):
         fail("no loop heads found: wasm2c's loop labels have changed")
     serve_memory_operations_by_host(bodies)
+    deflate_level_from_bridge(bodies)
     bins = [[] for _ in range(units)]
     sizes = [0] * units
     for body in sorted(bodies, key=len, reverse=True):

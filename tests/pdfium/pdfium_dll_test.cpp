@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,8 @@ using namespace pdfium_tests;
 using testing_support::Fixture;
 using testing_support::PageTexts;
 using testing_support::QpdfCheck;
+using testing_support::RunHost;
+using testing_support::UnixPath;
 using testing_support::ScratchFolder;
 
 namespace {
@@ -80,6 +83,35 @@ std::string LargePagePdf(size_t size) {
     });
 }
 
+// One page that draws an image, its content stream and the image's samples both without a filter: the library
+// compresses both on save.
+std::string PlainStreamsPdf(const std::string& content, const std::string& samples, int side) {
+    const std::string size = std::to_string(side);
+    return PdfFile({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im1 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /XObject /Subtype /Image /Width " + size + " /Height " + size +
+            " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length " + std::to_string(samples.size()) +
+            " >>\nstream\n" + samples + "\nendstream",
+    });
+}
+
+// Bytes no compressor can shrink.
+std::string Noise(size_t size) {
+    std::string bytes(size, '\0');
+    uint32_t state = 2463534242u;
+    for (char& byte : bytes) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
 class PdfiumDll : public testing::Test {
 protected:
     void SetUp() override {
@@ -133,6 +165,42 @@ TEST_F(PdfiumDll, MergesTwoDocumentsInOrderThroughTheWriteCallback) {
     const auto output = Save(merged.get(), L"merged.pdf");
     EXPECT_TRUE(QpdfCheck(output));
     EXPECT_EQ(PageTexts(output), (std::vector<std::string>{"A1", "A2", "A3", "B1", "B2"}));
+}
+
+TEST_F(PdfiumDll, SamplesThatWouldHardlyShrinkAreStoredAndEveryStreamDecodesAsItWas) {
+    std::string content;
+    for (int line = 0; content.size() < 20000; ++line) {
+        content += "BT /F1 11 Tf 72 " + std::to_string(720 - line % 60 * 12) + " Td (Line " + std::to_string(line) +
+                   ") Tj ET\n";
+    }
+    constexpr int Side = 64;
+    const std::string samples = Noise(Side * Side * 3);
+    Document source(pdfium, Load(PlainStreamsPdf(content, samples, Side)));
+    Document merged(pdfium, pdfium.CreateNewDocument());
+    ASSERT_TRUE(source && merged);
+    ASSERT_NE(pdfium.ImportPages(merged.get(), source.get(), nullptr, 0), 0);
+    const auto output = Save(merged.get(), L"plain-streams.pdf");
+    ASSERT_TRUE(QpdfCheck(output));
+
+    // The save numbers objects anew; qpdf names the page's content stream and image.
+    const std::string pages = RunHost({"/usr/bin/qpdf", "--show-pages", "--with-images", UnixPath(output)}).output;
+    std::smatch image, contents;
+    ASSERT_TRUE(std::regex_search(pages, image, std::regex(R"(/Im1: (\d+) 0 R)"))) << pages;
+    ASSERT_TRUE(std::regex_search(pages, contents, std::regex(R"(content:\s+(\d+) 0 R)"))) << pages;
+    const auto stream = [&](const std::string& number, const char* data) {
+        return RunHost({"/usr/bin/qpdf", "--show-object=" + number, data, UnixPath(output)}).output;
+    };
+    EXPECT_EQ(stream(contents[1], "--filtered-stream-data"), content);
+    EXPECT_EQ(stream(image[1], "--filtered-stream-data"), samples);
+    // Both are Flate streams; the second byte of the header tells the level: stored (0x01) for the samples,
+    // deflated for the text, which shrinks to a fraction.
+    const std::string rawSamples = stream(image[1], "--raw-stream-data");
+    const std::string rawContent = stream(contents[1], "--raw-stream-data");
+    ASSERT_GE(rawSamples.size(), 2u);
+    ASSERT_GE(rawContent.size(), 2u);
+    EXPECT_EQ(rawSamples.substr(0, 2), std::string("\x78\x01"));
+    EXPECT_NE(rawContent.substr(0, 2), std::string("\x78\x01"));
+    EXPECT_LT(rawContent.size(), content.size() / 4);
 }
 
 TEST_F(PdfiumDll, InsertIndexPlacesPagesBeforeExistingOnes) {
