@@ -11,9 +11,8 @@ namespace {
 // slim lock and two condition variables rather than events: a call costs two hand-overs (and a written block
 // two more), and these stay inside the process where an event's wait may not.
 struct ModuleThreadState {
-    HANDLE thread = nullptr;
     SRWLOCK lock = SRWLOCK_INIT;
-    CONDITION_VARIABLE forModule = CONDITION_VARIABLE_INIT;  // work, a request's answer, or the order to exit
+    CONDITION_VARIABLE forModule = CONDITION_VARIABLE_INIT;  // work, a request's answer, or idleness
     CONDITION_VARIABLE forCaller = CONDITION_VARIABLE_INIT;  // the call finished, or it needs the calling thread
     void(__cdecl* body)(void*) = nullptr;
     void* context = nullptr;
@@ -21,8 +20,14 @@ struct ModuleThreadState {
     void* callbackContext = nullptr;
     bool work = false;
     bool finished = false;
-    bool exit = false;
+    bool running = false;  // a module thread is there and has not decided to end
+    bool idle = false;     // no document is open: the thread ends after LingerMs without work
 } State;
+
+// How long the module thread waits for work once no document is open before it ends. Starting it costs about
+// a millisecond under Wine, which a client that merges again soon (most merge in a loop) no longer pays; a
+// client that is done has the library unloaded soon after freeing it.
+constexpr DWORD LingerMs = 500;
 
 // How long a waiting side polls before it sleeps. Most module calls, a written block, and the engine's next
 // call come back within microseconds, while waking a sleeping thread costs tens of them (more under Wine);
@@ -58,17 +63,28 @@ public:
     StateLock& operator=(const StateLock&) = delete;
 };
 
+// With the state's lock held: waits for work. False when the thread is to end instead: it was idle for
+// LingerMs. It then no longer counts as running, so that a call after this one starts a thread of its own.
+bool WaitForWork() {
+    const auto called = [] { return State.work; };
+    if (SpinUntil(called)) {
+        return true;
+    }
+    while (!called()) {
+        if (!SleepConditionVariableSRW(&State.forModule, &State.lock, State.idle ? LingerMs : INFINITE, 0) &&
+            GetLastError() == ERROR_TIMEOUT && State.idle && !called()) {
+            State.running = false;
+            return false;
+        }
+    }
+    return true;
+}
+
 DWORD WINAPI ModuleThreadMain(void* library) {
     for (;;) {
         {
             const StateLock lock;
-            const auto called = [] { return State.work || State.exit; };
-            if (!SpinUntil(called)) {
-                while (!called()) {
-                    SleepConditionVariableSRW(&State.forModule, &State.lock, INFINITE, 0);
-                }
-            }
-            if (State.exit) {
+            if (!WaitForWork()) {
                 break;
             }
             State.work = false;
@@ -84,7 +100,9 @@ DWORD WINAPI ModuleThreadMain(void* library) {
 }
 
 bool StartModuleThread() {
-    if (State.thread != nullptr) {
+    const StateLock lock;
+    State.idle = false;
+    if (State.running) {
         return true;
     }
     HMODULE library = nullptr;
@@ -92,13 +110,15 @@ bool StartModuleThread() {
                             &library)) {
         return false;
     }
-    State.exit = false;
-    State.thread = CreateThread(nullptr, ModuleThreadStack, ModuleThreadMain, library,
-                                STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (State.thread == nullptr) {
+    // Nobody waits for the thread to end: it ends on its own, letting go of the library as it does.
+    const HANDLE thread = CreateThread(nullptr, ModuleThreadStack, ModuleThreadMain, library,
+                                       STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (thread == nullptr) {
         FreeLibrary(library);
         return false;
     }
+    CloseHandle(thread);
+    State.running = true;
     return true;
 }
 
@@ -186,17 +206,12 @@ int CallWriteBlock(FPDF_FILEWRITE* writer, const void* data, unsigned long size)
 }
 
 void ReleaseModuleThread() {
-    if (State.thread == nullptr) {
-        return;
-    }
-    {
-        const StateLock lock;
-        State.exit = true;
+    const StateLock lock;
+    if (State.running) {
+        State.idle = true;
+        // A thread asleep without a time limit starts counting.
         WakeConditionVariable(&State.forModule);
     }
-    WaitForSingleObject(State.thread, INFINITE);
-    CloseHandle(State.thread);
-    State.thread = nullptr;
 }
 
 }  // namespace pdfium_bridge

@@ -24,8 +24,9 @@ void RunOnCallingThread(void(__cdecl* fn)(void*), void* context);
 // From the module thread: the caller's write callback, called on the caller's thread (see RunOnCallingThread).
 int CallWriteBlock(FPDF_FILEWRITE* writer, const void* data, unsigned long size);
 
-// Ends the module thread and returns once it has exited, so that nothing keeps the library loaded. Called
-// when no document is open any more. Caller holds the lock.
+// Lets the module thread end once it has had no work for half a second, so that nothing but open documents,
+// and for that while after the last one closed, keeps the library loaded. Called when no document is open any
+// more. Caller holds the lock.
 void ReleaseModuleThread();
 
 // Runs body() on the module thread under the trap guard and the time bound: true when it returned, false when

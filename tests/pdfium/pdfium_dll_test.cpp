@@ -568,18 +568,34 @@ uint64_t UsedAddressSpace() {
     return used;
 }
 
+// The library's module thread lingers a moment after the last document closes and holds the library until it
+// ends; a freed library is unloaded then.
+bool UnloadedWithin(DWORD milliseconds) {
+    const ULONGLONG deadline = GetTickCount64() + milliseconds;
+    while (GetModuleHandleW(L"pdfium_x86") != nullptr) {
+        if (GetTickCount64() > deadline) {
+            return false;
+        }
+        Sleep(10);
+    }
+    return true;
+}
+
 TEST(PdfiumDllLifetime, FreeingTheLibraryGivesItsAddressSpaceBack) {
     // An instance reserves hundreds of MB of addresses; a library that kept them after being unloaded
     // would run a 32-bit client out of address space after a few load and free cycles.
     const std::string a3 = ReadFixture(L"a3.pdf");
     auto cycle = [&] {
-        PdfiumLibrary pdfium;
-        ASSERT_TRUE(pdfium.Loaded());
-        pdfium.InitLibrary();
-        const FPDF_DOCUMENT document = pdfium.LoadMemDocument(a3.data(), static_cast<int>(a3.size()), nullptr);
-        ASSERT_NE(document, nullptr) << "error " << pdfium.GetLastError();
-        EXPECT_EQ(pdfium.GetPageCount(document), 3);
-        pdfium.CloseDocument(document);
+        {
+            PdfiumLibrary pdfium;
+            ASSERT_TRUE(pdfium.Loaded());
+            pdfium.InitLibrary();
+            const FPDF_DOCUMENT document = pdfium.LoadMemDocument(a3.data(), static_cast<int>(a3.size()), nullptr);
+            ASSERT_NE(document, nullptr) << "error " << pdfium.GetLastError();
+            EXPECT_EQ(pdfium.GetPageCount(document), 3);
+            pdfium.CloseDocument(document);
+        }
+        EXPECT_TRUE(UnloadedWithin(5000)) << "the library stayed loaded after it was freed";
     };
     cycle();  // the first load also maps what stays, such as system libraries
     const uint64_t before = UsedAddressSpace();
@@ -587,6 +603,21 @@ TEST(PdfiumDllLifetime, FreeingTheLibraryGivesItsAddressSpaceBack) {
         cycle();
     }
     EXPECT_LT(UsedAddressSpace(), before + (32u << 20)) << "addresses still in use after the library was freed";
+}
+
+TEST_F(PdfiumDll, ALibraryKeptLoadedWorksAgainAfterItsModuleThreadHasEnded) {
+    const std::string c1 = ReadFixture(L"c1.pdf");
+    for (int round = 0; round < 2; ++round) {
+        {
+            Document source(pdfium, Load(c1));
+            Document merged(pdfium, pdfium.CreateNewDocument());
+            ASSERT_TRUE(source && merged);
+            ASSERT_NE(pdfium.ImportPages(merged.get(), source.get(), nullptr, 0), 0);
+            EXPECT_EQ(PageTexts(Save(merged.get(), L"again.pdf")), (std::vector<std::string>{"C1"}));
+        }
+        // No document is open: the thread ends after its idle time, and the next call must start another.
+        Sleep(1500);
+    }
 }
 
 TEST_F(PdfiumDll, ConcurrentMergesOnTwoThreadsBothSucceed) {
