@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pdfium/bridge/IncompressibleData.h"
+#include "tests/support/TestSupport.h"
 
 using pdfium_bridge::LooksIncompressible;
 
@@ -15,15 +16,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes Noise(size_t size, uint32_t seed) {
-    Bytes bytes(size);
-    uint32_t state = seed;
-    for (uint8_t& byte : bytes) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        byte = static_cast<uint8_t>(state >> 24);
-    }
-    return bytes;
+    const std::string bytes = testing_support::Noise(size, seed);
+    return Bytes(bytes.begin(), bytes.end());
 }
 
 Bytes Repeated(const Bytes& block, size_t times) {

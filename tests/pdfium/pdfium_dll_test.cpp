@@ -99,19 +99,6 @@ std::string PlainStreamsPdf(const std::string& content, const std::string& sampl
     });
 }
 
-// Bytes no compressor can shrink.
-std::string Noise(size_t size) {
-    std::string bytes(size, '\0');
-    uint32_t state = 2463534242u;
-    for (char& byte : bytes) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        byte = static_cast<char>(state >> 24);
-    }
-    return bytes;
-}
-
 class PdfiumDll : public testing::Test {
 protected:
     void SetUp() override {
@@ -174,7 +161,7 @@ TEST_F(PdfiumDll, SamplesThatWouldHardlyShrinkAreStoredAndEveryStreamDecodesAsIt
                    ") Tj ET\n";
     }
     constexpr int Side = 64;
-    const std::string samples = Noise(Side * Side * 3);
+    const std::string samples = testing_support::Noise(Side * Side * 3, 2463534242u);
     Document source(pdfium, Load(PlainStreamsPdf(content, samples, Side)));
     Document merged(pdfium, pdfium.CreateNewDocument());
     ASSERT_TRUE(source && merged);

@@ -58,4 +58,7 @@ std::wstring SystemText(uint32_t code);
 std::wstring Widen(const std::string& text);
 std::string Narrow(const std::wstring& text);
 
+// Bytes no compressor can shrink, the same for the same seed.
+std::string Noise(size_t size, uint32_t seed);
+
 }  // namespace testing_support
