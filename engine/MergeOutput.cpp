@@ -18,7 +18,7 @@ MergeOutput::MergeOutput(const std::wstring& path, bool appendMode) : path_(path
         openError_ = lastError;
         return;
     }
-    handle_.emplace(OutputHandle);
+    handle_.Reset(OutputHandle);
     removeOnFailure_ = !ownedByCaller_ && lastError != ERROR_ALREADY_EXISTS;
 }
 
@@ -32,15 +32,16 @@ MergeOutput::~MergeOutput() {
 uint32_t MergeOutput::BeginSave() {
     // Nothing has been written yet, so the file position is its start.
     removeOnFailure_ = !ownedByCaller_;
-    if (declared::SetEndOfFile(handle_->Get())) return 0;
+    if (declared::SetEndOfFile(handle_.Get())) return 0;
     const uint32_t code = runtime::LastDllError();
     return code ? code : ERROR_WRITE_FAULT;
 }
 
 void MergeOutput::Close() {
-    if (closed_ || !handle_) return;
-    closed_ = true;
-    handle_->Reset();
+    // The owner is empty before CloseHandle runs, so a close whose binding fails is not tried again, and the
+    // file is not removed behind a handle that may still be open.
+    if (!handle_) return;
+    handle_.Reset();
     if (!kept_ && removeOnFailure_) declared::DeleteFileW(path_.c_str());
 }
 

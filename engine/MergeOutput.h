@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "DeclaredHandle.h"
@@ -23,7 +22,7 @@ public:
     MergeOutput& operator=(const MergeOutput&) = delete;
     ~MergeOutput();
 
-    bool IsOpen() const noexcept { return handle_.has_value(); }
+    bool IsOpen() const noexcept { return static_cast<bool>(handle_); }
     // The Win32 code of a failed open, taken right after CreateFileW.
     uint32_t OpenError() const noexcept { return openError_; }
 
@@ -37,12 +36,11 @@ public:
 
 private:
     std::wstring path_;
-    std::optional<DeclaredHandle> handle_;
+    DeclaredHandle handle_;
     uint32_t openError_ = 0;
     bool removeOnFailure_ = false;
     bool ownedByCaller_ = false;
     bool kept_ = false;
-    bool closed_ = false;
 };
 
 }  // namespace engine
