@@ -29,8 +29,8 @@ constexpr uint32_t HeapKeptWhenIdle = 64u << 20;
 // that reaches PDFium, after which FPDF_GetLastError asks PDFium again.
 std::optional<unsigned long> BridgeError;
 
-// One exported call: holds the instance lock, and on the way out lets the module thread go when no document
-// is open, so that only open documents keep the library loaded.
+// One exported call: holds the instance lock, and on the way out, when no document is open, lets the module
+// thread end after its idle time (see ReleaseModuleThread).
 class ExportedCall {
 public:
     ExportedCall() = default;
