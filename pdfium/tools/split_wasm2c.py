@@ -150,14 +150,20 @@ HOST_MOVE = """RANGE_CHECK((&instance->w2c_memory), w2c_p1, w2c_p2);
 HOST_SET = "memset(instance->w2c_memory.data + w2c_p0, (int)(w2c_p1 & 0xFF), w2c_p2);"
 
 
-def the_one(bodies, what, test):
+def only_one(bodies, what, test):
+    """The index of the one body that passes test; the build fails unless exactly one does."""
     found = [i for i, body in enumerate(bodies) if test(body)]
     if len(found) != 1:
         fail(f"{what} found {len(found)} times, wanted once")
-    match = MEMORY_SIGNATURE.match(bodies[found[0]])
+    return found[0]
+
+
+def the_one(bodies, what, test):
+    index = only_one(bodies, what, test)
+    match = MEMORY_SIGNATURE.match(bodies[index])
     if not match:
         fail(f"{what} does not take (dest, source or byte, count)")
-    return found[0], match.group(1)
+    return index, match.group(1)
 
 
 def serve_memory_operations_by_host(bodies):
@@ -184,11 +190,9 @@ u32 pdfium_bridge_deflate_level(void* module, u32 data, u32 size, u32 asked);
 
 
 def deflate_level_from_bridge(bodies):
-    found = [i for i, body in enumerate(bodies) if COMPRESS_SIGNATURE.match(body) and
-             len(COMPRESS_INIT.findall(body)) == 1 and "w2c_p2" in body and "w2c_p3" in body]
-    if len(found) != 1:
-        fail(f"zlib's compress found {len(found)} times, wanted once")
-    bodies[found[0]] = COMPRESS_INIT.sub(CHOSEN_LEVEL, bodies[found[0]])
+    compress = only_one(bodies, "zlib's compress", lambda b: COMPRESS_SIGNATURE.match(b) and
+                        len(COMPRESS_INIT.findall(b)) == 1 and "w2c_p2" in b and "w2c_p3" in b)
+    bodies[compress] = COMPRESS_INIT.sub(CHOSEN_LEVEL, bodies[compress])
 
 
 def write_if_changed(path, text):
