@@ -1,5 +1,6 @@
 #include "ModuleInstance.h"
 
+#include "ModuleHeap.h"
 #include "ModuleThread.h"
 #include "SaveWriter.h"
 #include "TrapGuard.h"
@@ -21,6 +22,7 @@ uint32_t WriteSlot = 0;
 void FreeCurrent() {
     Z_pdfium_free(&Current.module);
     Current = {};
+    ForgetRecycledBlocks();
 }
 
 // Adds one table slot that PDFium's call_indirect accepts as int (*)(FPDF_FILEWRITE*, const void*, unsigned long).
@@ -67,6 +69,7 @@ bool EnsureLiveModule() {
         typesRegistered = true;
     }
     Current = {};
+    ForgetRecycledBlocks();
     Current.env.module = &Current.module;
     Current.wasi.module = &Current.module;
     const bool built = RunModuleCall([] {

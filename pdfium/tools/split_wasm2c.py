@@ -24,6 +24,11 @@ zlib's compress(), through which PDFium deflates the streams it compresses on
 save, asks the bridge for the level of each stream as it starts (the bridge
 stores data that would hardly shrink); it too must be found exactly once.
 
+malloc and free become the bridge's, which keeps small freed blocks for the
+next request of their size and passes the rest to the module's heap under new
+names. The bridge reads that heap's block headers, so the build fails unless
+malloc rounds requests and free reads headers the way it expects.
+
 usage: split_wasm2c.py <module.c> <module.h> <imports.txt> <exports.txt> <units> <out-dir>
 """
 import os
@@ -195,6 +200,45 @@ def deflate_level_from_bridge(bodies):
     bodies[compress] = COMPRESS_INIT.sub(CHOSEN_LEVEL, bodies[compress])
 
 
+# The heap's malloc rounds a small request n to its chunk size (n + 11) & ~7, at least 16: a 4-byte header and
+# 8-byte alignment. Its free finds the header at p - 4 and the chunk size in it under the three flag bits.
+HEAP_MALLOC = "u32 w2c_malloc(Z_pdfium_instance_t* instance, u32 w2c_p0) {\n"
+HEAP_ROUNDING = ("  w2c_i1 = 16u;\n  w2c_i2 = w2c_p0;\n  w2c_i3 = 11u;\n  w2c_i2 += w2c_i3;\n  w2c_i3 = 504u;\n"
+                 "  w2c_i2 &= w2c_i3;\n")
+HEAP_FREE = "void w2c_free(Z_pdfium_instance_t* instance, u32 w2c_p0) {\n"
+HEAP_HEADER = ("  w2c_i2 = 4294967292u;\n  w2c_i1 += w2c_i2;\n  w2c_i1 = i32_load(&instance->w2c_memory, (u64)(w2c_i1));\n"
+               "  w2c_l2 = w2c_i1;\n  w2c_i2 = 4294967288u;\n  w2c_i1 &= w2c_i2;\n")
+HEAP_IN_USE = "  w2c_i1 = 2u;\n  w2c_i0 &= w2c_i1;\n"
+BRIDGE_HEAP = """u32 w2c_malloc(Z_pdfium_instance_t* instance, u32 w2c_p0) {
+  return pdfium_bridge_malloc(instance, w2c_p0);
+}
+
+void w2c_free(Z_pdfium_instance_t* instance, u32 w2c_p0) {
+  pdfium_bridge_free(instance, w2c_p0);
+}
+
+"""
+BRIDGE_HEAP_DECLARATIONS = """
+/* malloc and free as the module calls them are the bridge's (ModuleHeap.h); the module's heap is renamed. */
+u32 pdfium_bridge_malloc(void* module, u32 size);
+void pdfium_bridge_free(void* module, u32 address);
+u32 w2c_heap_malloc(Z_pdfium_instance_t* instance, u32 size);
+void w2c_heap_free(Z_pdfium_instance_t* instance, u32 address);
+"""
+
+
+def heap_through_bridge(bodies):
+    malloc = only_one(bodies, "the heap's malloc", lambda b: b.startswith(HEAP_MALLOC))
+    free = only_one(bodies, "the heap's free", lambda b: b.startswith(HEAP_FREE))
+    if HEAP_ROUNDING not in bodies[malloc]:
+        fail("the heap's malloc does not round requests as the bridge expects")
+    if HEAP_HEADER not in bodies[free] or HEAP_IN_USE not in bodies[free]:
+        fail("the heap's free does not read block headers as the bridge expects")
+    bodies[malloc] = bodies[malloc].replace("w2c_malloc(", "w2c_heap_malloc(", 1)
+    bodies[free] = bodies[free].replace("w2c_free(", "w2c_heap_free(", 1)
+    bodies.append(BRIDGE_HEAP)
+
+
 def write_if_changed(path, text):
     if os.path.exists(path):
         with open(path) as f:
@@ -233,6 +277,7 @@ def main():
     for line in lines[init_types_end:segments]:
         header.append(line[len("static "):] if line.startswith("static ") else line)
     header.append(DEFLATE_LEVEL_DECLARATION)
+    header.append(BRIDGE_HEAP_DECLARATIONS)
     write_if_changed(os.path.join(out_dir, "pdfium_split.h"), "".join(header))
 
     # Function bodies, each from its first line to the next definition's first line.
@@ -246,6 +291,7 @@ def main():
         fail("no loop heads found: wasm2c's loop labels have changed")
     serve_memory_operations_by_host(bodies)
     deflate_level_from_bridge(bodies)
+    heap_through_bridge(bodies)
     bins = [[] for _ in range(units)]
     sizes = [0] * units
     for body in sorted(bodies, key=len, reverse=True):
