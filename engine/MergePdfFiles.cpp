@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "AnsiText.h"
+#include "BindAhead.h"
 #include "CallLog.h"
 #include "CountRangePages.h"
 #include "DeclaredHandle.h"
@@ -113,6 +114,8 @@ int32_t MergePdfFiles(const std::wstring& outputPath, const InputTable& inputs, 
     }
     const int32_t upperBound = static_cast<int32_t>(inputs.size() - 1);
     LogMessage(L"Merging " + MessageNumber(runtime::CheckedAdd(upperBound, 1)) + L" pdf files...");
+    // The shell hears of the saved file at the end; its library loads while the merge runs.
+    BindAhead(declared::SHChangeNotify);
 
     // Opening the output would empty an input that it names before that input is read. An append's output is its
     // own new temporary file, which no input can be.
