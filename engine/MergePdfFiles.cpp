@@ -82,6 +82,10 @@ int32_t SaveMerged(FpdfDocument merged, MergeOutput& output) {
     }
     FpdfFileWrite record{1, OutputWriteBlock};
     ResetOutputWriteFailure();
+    // The shell hears of the saved file at the end. Its library loads during the save, while PDFium works and
+    // this thread mostly waits, rather than while this thread opens, reads and truncates files: the loader
+    // waits on the same system services as they do.
+    BindAhead(declared::SHChangeNotify);
     const bool saved = declared::FPDF_SaveAsCopy(merged, &record, NoIncremental) != 0;
     const uint32_t failedWrite = OutputWriteFailure();
     if (saved && failedWrite == 0) return 0;
@@ -114,8 +118,6 @@ int32_t MergePdfFiles(const std::wstring& outputPath, const InputTable& inputs, 
     }
     const int32_t upperBound = static_cast<int32_t>(inputs.size() - 1);
     LogMessage(L"Merging " + MessageNumber(runtime::CheckedAdd(upperBound, 1)) + L" pdf files...");
-    // The shell hears of the saved file at the end; its library loads while the merge runs.
-    BindAhead(declared::SHChangeNotify);
 
     // Opening the output would empty an input that it names before that input is read. An append's output is its
     // own new temporary file, which no input can be.
