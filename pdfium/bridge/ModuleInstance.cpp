@@ -72,13 +72,19 @@ bool EnsureLiveModule() {
     ForgetRecycledBlocks();
     Current.env.module = &Current.module;
     Current.wasi.module = &Current.module;
-    const bool built = RunModuleCall([] {
-        Z_pdfium_instantiate(&Current.module, &Current.env, &Current.wasi);
-        WriteSlot = AddWriteBlockSlot(Current.module);
-        Z_pdfiumZ___wasm_call_ctors(&Current.module);
-        // Initialised here rather than in FPDF_InitLibrary so that a rebuilt instance is ready too.
-        Z_pdfiumZ_FPDF_InitLibrary(&Current.module);
-    });
+    // Building the instance (memory, data, table) is host code and runs on this thread while the module
+    // thread starts, which takes most of a millisecond under Wine; the module's own code then runs there.
+    const bool built = PrepareModuleThread() &&
+                       RunTrapGuarded([] {
+                           Z_pdfium_instantiate(&Current.module, &Current.env, &Current.wasi);
+                           WriteSlot = AddWriteBlockSlot(Current.module);
+                       }) &&
+                       RunModuleCall([] {
+                           Z_pdfiumZ___wasm_call_ctors(&Current.module);
+                           // Initialised here rather than in FPDF_InitLibrary so that a rebuilt instance is
+                           // ready too.
+                           Z_pdfiumZ_FPDF_InitLibrary(&Current.module);
+                       });
     if (!built) {
         FreeCurrent();
         return false;

@@ -124,6 +124,10 @@ bool StartModuleThread() {
 
 }  // namespace
 
+bool PrepareModuleThread() {
+    return StartModuleThread();
+}
+
 bool RunOnModuleThread(void(__cdecl* body)(void*), void* context, void(__cdecl* alongside)(void*),
                        void* alongsideContext) {
     if (!StartModuleThread()) {
