@@ -1,7 +1,7 @@
 // Small blocks the module frees, kept for its next request of the same size. PDFium makes and drops small
 // objects all through a merge, and its heap, compiled into the module, pays a bounds check on every step
-// through its bins: about a tenth of the module's time went to allocating and freeing. A block kept here is still
-// in use as far as that heap knows, so its bookkeeping stays whole, and it is handed out again in a few
+// through its bins: about a tenth of the module's time went to allocating and freeing. A block kept here is
+// still in use as far as that heap knows, so its bookkeeping stays whole, and it is handed out again in a few
 // native instructions.
 #pragma once
 
