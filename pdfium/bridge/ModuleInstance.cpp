@@ -74,7 +74,7 @@ bool EnsureLiveModule() {
     Current.wasi.module = &Current.module;
     // Building the instance (memory, data, table) is host code and runs on this thread while the module
     // thread starts, which takes most of a millisecond under Wine; the module's own code then runs there.
-    const bool built = PrepareModuleThread() &&
+    const bool built = StartModuleThread() &&
                        RunTrapGuarded([] {
                            Z_pdfium_instantiate(&Current.module, &Current.env, &Current.wasi);
                            WriteSlot = AddWriteBlockSlot(Current.module);

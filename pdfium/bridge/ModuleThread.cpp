@@ -99,6 +99,8 @@ DWORD WINAPI ModuleThreadMain(void* library) {
     FreeLibraryAndExitThread(static_cast<HMODULE>(library), 0);
 }
 
+}  // namespace
+
 bool StartModuleThread() {
     const StateLock lock;
     State.idle = false;
@@ -120,12 +122,6 @@ bool StartModuleThread() {
     CloseHandle(thread);
     State.running = true;
     return true;
-}
-
-}  // namespace
-
-bool PrepareModuleThread() {
-    return StartModuleThread();
 }
 
 bool RunOnModuleThread(void(__cdecl* body)(void*), void* context, void(__cdecl* alongside)(void*),

@@ -19,7 +19,7 @@ bool RunOnModuleThread(void(__cdecl* body)(void*), void* context, void(__cdecl* 
 
 // Starts the module thread when none runs, without work, so that its start overlaps what the caller does next;
 // false when it could not be started. Caller holds the lock.
-bool PrepareModuleThread();
+bool StartModuleThread();
 
 // From the module thread, inside RunOnModuleThread: runs fn(context) on the thread that waits for the call and
 // returns once it has. Client code belongs on the client's thread; its time does not count against the bound.
