@@ -69,7 +69,6 @@ bool EnsureLiveModule() {
         typesRegistered = true;
     }
     Current = {};
-    ForgetRecycledBlocks();
     Current.env.module = &Current.module;
     Current.wasi.module = &Current.module;
     // Building the instance (memory, data, table) is host code and runs on this thread while the module
