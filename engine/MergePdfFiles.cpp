@@ -4,7 +4,6 @@
 #include <shlobj.h>
 
 #include "AnsiText.h"
-#include "BindAhead.h"
 #include "CallLog.h"
 #include "CountRangePages.h"
 #include "DeclaredHandle.h"
@@ -82,10 +81,6 @@ int32_t SaveMerged(FpdfDocument merged, MergeOutput& output) {
     }
     FpdfFileWrite record{1, OutputWriteBlock};
     ResetOutputWriteFailure();
-    // The shell hears of the saved file at the end. Its library loads during the save, while PDFium works and
-    // this thread mostly waits, rather than while this thread opens, reads and truncates files: the loader
-    // waits on the same system services as they do.
-    BindAhead(declared::SHChangeNotify);
     const bool saved = declared::FPDF_SaveAsCopy(merged, &record, NoIncremental) != 0;
     const uint32_t failedWrite = OutputWriteFailure();
     if (saved && failedWrite == 0) return 0;

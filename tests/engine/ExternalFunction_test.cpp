@@ -8,7 +8,6 @@
 
 #include <shlobj.h>
 
-#include "engine/BindAhead.h"
 #include "engine/ExternalDeclarations.h"
 #include "runtime/LastDllError.h"
 #include "runtime/RuntimeError.h"
@@ -71,41 +70,6 @@ TEST(ExternalFunction, TheLastErrorIsKeptRightAfterEachCall) {
     const std::wstring missingFile = (folder / L"a.pdf").wstring();
     EXPECT_EQ(engine::declared::GetFileAttributesW(missingFile.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(runtime::LastDllError(), static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
-}
-
-// Polls for up to five seconds.
-template <typename Condition>
-bool ComesTrue(Condition condition) {
-    for (int i = 0; i < 500; ++i) {
-        if (condition()) return true;
-        Sleep(10);
-    }
-    return condition();
-}
-
-TEST(ExternalFunction, BindingAheadBindsOnAnotherThreadWithoutACall) {
-    // A library nobody else loads, so that only this binding can have loaded it.
-    ASSERT_EQ(GetModuleHandleW(L"mscms"), nullptr);
-    const engine::ExternalFunction<BOOL(WINAPI*)(PVOID)> closeProfile{L"mscms", "CloseColorProfile"};
-    engine::BindAhead(closeProfile);
-    EXPECT_TRUE(ComesTrue([&] { return closeProfile.IsBound(); }));
-    EXPECT_NE(GetModuleHandleW(L"mscms"), nullptr);
-    EXPECT_FALSE(closeProfile(nullptr));
-}
-
-TEST(ExternalFunction, ABindingAheadThatFailsLeavesTheCallToRaiseAsAlways) {
-    engine::ExternalFunction<int(WINAPI*)(int)> missing{L"fasciler_no_such_library", "Anything"};
-    engine::ExternalFunction<int(WINAPI*)()> noEntry{L"kernel32", "FascilerNoSuchEntryPoint"};
-    for (int i = 0; i < 5; ++i) {
-        engine::BindAhead(missing);
-        engine::BindAhead(noEntry);
-    }
-    // Time for the threads to fail; a failure they mishandled would end this process.
-    Sleep(300);
-    EXPECT_EQ(BindingError([&] { missing(1); }).description(), L"Unable to load DLL");
-    EXPECT_EQ(BindingError([&] { noEntry(); }).description(), L"Unable to find DLL entry point");
-    EXPECT_FALSE(missing.IsBound());
-    EXPECT_FALSE(noEntry.IsBound());
 }
 
 // Holds each thread until all have made their calls. std::barrier's atomic waiting hung now and then under
