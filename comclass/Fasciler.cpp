@@ -25,8 +25,9 @@ public:
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         // The one answer outside the list: a new container each time, already holding the caller's reference. It
-        // is not a tear-off of this object and its IUnknown is its own: the class raises no events, and clients
-        // have only ever met this answer.
+        // is not a tear-off of this object and its IUnknown is its own: the class raises no events, and a host
+        // that looks for them (a script host or an office application binding an object's events) needs only a
+        // container whose methods say the action is not supported.
         if (out && IsEqualIID(iid, IID_IConnectionPointContainer))
             return CreateNullConnectionPointContainer(reinterpret_cast<IConnectionPointContainer**>(out));
         _Fasciler* dual = this;

@@ -14,8 +14,9 @@ namespace engine {
 
 namespace {
 
-// Page numbers are read the way the French (France) locale reads an integer, whatever the user's locale. Not the
-// user's locale nor the invariant one: a range must count the same on every machine, and this is how it always has.
+// Page numbers are read the way the French (France) locale reads an integer, whatever the user's locale: a range
+// must count the same on every machine, and the messages print their numbers in the same fixed locale, so a count
+// and the line that reports it agree.
 constexpr LCID PageNumberLocale = 0x040C;
 
 int32_t PageNumber(std::wstring_view text) {

@@ -32,8 +32,9 @@ inline ExternalFunction<BOOL(WINAPI*)(HANDLE)> SetEndOfFile{Kernel32, "SetEndOfF
 inline ExternalFunction<BOOL(WINAPI*)(HANDLE, LPBY_HANDLE_FILE_INFORMATION)> GetFileInformationByHandle{
     Kernel32, "GetFileInformationByHandle"};
 inline ExternalFunction<BOOL(WINAPI*)(LPCWSTR)> DeleteFileW{Kernel32, "DeleteFileW"};
-// Declared twice on purpose, the string form for the unhide step and the address form for ClearReadOnly, as the
-// component has always had them: each binds on its own first call. Windows receives the same path either way.
+// Declared twice, one per argument form: a string for the unhide step, an address for ClearReadOnly, so that each
+// call site passes what it holds without a cast. Each declaration binds on its own first call; Windows receives
+// the same path either way.
 inline ExternalFunction<DWORD(WINAPI*)(LPCWSTR)> GetFileAttributesW{Kernel32, "GetFileAttributesW"};
 inline ExternalFunction<BOOL(WINAPI*)(LPCWSTR, DWORD)> SetFileAttributesW{Kernel32, "SetFileAttributesW"};
 inline ExternalFunction<DWORD(WINAPI*)(const void*)> GetFileAttributesWByAddress{Kernel32, "GetFileAttributesW"};

@@ -1,6 +1,6 @@
 #pragma once
-// The file a merge writes its document into. It is opened where the merge has always created it, so that a
-// folder that cannot take it fails the call before any input is read or any prompt is shown; but a caller's
+// The file a merge writes its document into. It is opened before any input is read, so that a folder that
+// cannot take it fails the call before the user is asked for a password or waits on a large input; but a caller's
 // existing file keeps its bytes until the save begins. A call that fails leaves neither a file it made nor a
 // partial document behind.
 #include <windows.h>
