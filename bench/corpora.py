@@ -1,7 +1,10 @@
-"""The two sets of PDFs the benchmarks merge, made from the PDF manuals Debian installs under /usr/share/doc:
-a newsletter-like set (20 copies of a 15-page document of real text pages and photographic pages, about
-1 MB, whose page contents and embedded fonts are stored without a filter, as some producers write them) and many small real
-documents (the manuals cut into pieces of one to four pages)."""
+"""The sets of PDFs the benchmarks merge, made from the PDF manuals Debian installs under /usr/share/doc:
+- a newsletter-like set: 20 copies of a 15-page document of real text pages and photographic pages, just under
+  1 MiB, whose page contents and embedded fonts are stored without a filter, as some producers write them;
+- real-size newsletters: the same with larger photographs, about 1.2 MiB a copy, above the 1 MiB up to which the
+  PDFium bridge keeps its copy of an input on the heap;
+- small real documents: the manuals cut into pieces of one to four pages, 73 pages in all;
+- many small documents: the same cut, hundreds of pieces."""
 import base64
 import json
 import pathlib
@@ -58,36 +61,46 @@ def store_unfiltered(source, target, work):
     run(["qpdf", "--json-input", "--compress-streams=n", "--decode-level=none", str(dump), str(target)])
 
 
-def make_big_document(work):
-    """About 1 MB and 15 pages: ten text pages of a real manual and five photographic pages."""
+def make_big_document(work, photo_size=(1100, 1400), tag=""):
+    """15 pages: ten text pages of a real manual and five photographic pages of photo_size pixels (about 1 MB
+    at the default size)."""
     compressed = work / "text10-compressed.pdf"
     run(["qpdf", "--empty", "--pages", REAL_PDFS[0], "1-10", "--", str(compressed)])
     text = work / "text10.pdf"
     store_unfiltered(compressed, text, work)
+    width, height = photo_size
     photos = []
     for i in range(5):
-        image = work / f"photo{i}.jpg"
-        run(["convert", "-seed", str(i), "-size", "1100x1400", "plasma:fractal", "-quality", "72", str(image)])
-        pdf = work / f"photo{i}.pdf"
-        pdf.write_bytes(jpeg_pdf(image.read_bytes(), 1100, 1400))
+        image = work / f"photo{tag}{i}.jpg"
+        run(["convert", "-seed", str(i), "-size", f"{width}x{height}", "plasma:fractal", "-quality", "72",
+             str(image)])
+        pdf = work / f"photo{tag}{i}.pdf"
+        pdf.write_bytes(jpeg_pdf(image.read_bytes(), width, height))
         photos.append(str(pdf))
-    big = work / "big15.pdf"
+    big = work / f"big15{tag}.pdf"
     run(["qpdf", "--empty", "--compress-streams=n", "--decode-level=none", "--pages", str(text)] + photos +
         ["--", str(big)])
     return big
 
 
-def newsletter_set(work, copies=20):
-    big = make_big_document(work)
+def copies_of(document, work, prefix, copies):
     files = []
     for i in range(copies):
-        target = work / f"news{i:02d}.pdf"
-        target.write_bytes(big.read_bytes())
+        target = work / f"{prefix}{i:02d}.pdf"
+        target.write_bytes(document.read_bytes())
         files.append(target)
     return files
 
 
-def small_documents_set(work, pages=73):
+def newsletter_set(work, copies=20):
+    return copies_of(make_big_document(work), work, "news", copies)
+
+
+def real_size_newsletter_set(work, copies=20):
+    return copies_of(make_big_document(work, (1400, 1800), "-large"), work, "large", copies)
+
+
+def small_documents_set(work, pages=73, prefix="small"):
     """Pieces of one to four pages cut from the manuals in turn, until the set holds `pages` pages; a piece
     never spans two manuals, so each is a real document with its own fonts."""
     sources = [(p, page_count(p)) for p in REAL_PDFS]
@@ -96,7 +109,7 @@ def small_documents_set(work, pages=73):
     while taken < pages:
         path, count = sources[source]
         size = min(sizes[len(files) % len(sizes)], count - at + 1, pages - taken)
-        target = work / f"small{len(files):02d}.pdf"
+        target = work / f"{prefix}{len(files):02d}.pdf"
         run(["qpdf", "--empty", "--pages", path, f"{at}-{at + size - 1}", "--", str(target)])
         files.append(target)
         taken += size
@@ -104,3 +117,7 @@ def small_documents_set(work, pages=73):
         if at > count:
             source, at = (source + 1) % len(sources), 1
     return files
+
+
+def many_small_documents_set(work, pages=800):
+    return small_documents_set(work, pages, "many")

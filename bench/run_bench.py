@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Both corpora in one run: MergePDFs of TevraFascilo.dll (first call of a process and warm calls after it)
+"""Every corpus in one run: MergePDFs of TevraFascilo.dll (first call of a process and warm calls after it)
 against `mutool merge` and `qpdf --empty --pages` on the same files, the ratios, the blocks the PDFium library
 hands to its write callback, and memory against the largest input and the output; for the x86_64 twin under
 wine64 and, where emulation allows, the i686 product (its ratios mean little under emulation).
@@ -9,7 +9,7 @@ process next to one run of each peer) and the median of the pairs is printed. Th
 processes; MergePDFs inside its process, as a client sees the call.
 
 usage: run_bench.py [--runs N] [--warm N] [--runs-x86 N] [--no-x86] [--dlls-x64 DIR] [--dlls-x86 DIR]
-                    [--before-x64 DIR] [--before-x86 DIR]
+                    [--before-x64 DIR] [--before-x86 DIR] [--sets NAME...]
 --dlls-* take the DLLs from another folder (for example a copy of an older build's bin/) instead of the build's.
 --before-* add the DLLs of another folder as "before": each run then makes one MergePDFs process of each, in
 turn with the peers, so that before and after are compared pair by pair too.
@@ -25,7 +25,8 @@ import time
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "bench"))
-from corpora import newsletter_set, page_count, small_documents_set  # noqa: E402
+from corpora import (many_small_documents_set, newsletter_set, page_count, real_size_newsletter_set,  # noqa: E402
+                     small_documents_set)
 
 COMPILERS = {"x64": "x86_64-w64-mingw32-g++-posix", "x86": "i686-w64-mingw32-g++-posix"}
 MIB = 2 ** 20
@@ -73,7 +74,7 @@ class Arch:
         self.com_exe = self.bin / "mergepdfs_bench.exe"
         run([COMPILERS[name], "-std=c++20", "-O2", "-static", "-municode", "-I", str(generated),
              str(ROOT / "bench" / "merge" / "mergepdfs_bench.cpp"), "-o", str(self.com_exe),
-             "-loleaut32", "-lole32", "-luuid", "-lpsapi"])
+             "-loleaut32", "-lole32", "-luuid"])
         if self.before_bin:
             # Beside its own DLLs: the folder of the program comes first when PDFium is loaded by name.
             shutil.copy(self.com_exe, self.before_bin)
@@ -91,9 +92,29 @@ class Arch:
         subprocess.run(self.session + ["stop", str(self.build), self.name], capture_output=True)
 
     def merge_process(self, warm, output, inputs, dlls=None):
+        """Runs one MergePDFs process. At each of its checkpoints the process waits while its resident memory
+        (VmRSS) and peak (VmHWM) are read: wine-run.sh and Wine's loader exec in place, so the process started
+        here is the Windows process itself (under qemu for x86, the emulator that holds it)."""
         dlls = dlls or self.bin
-        return figures(run(self.wine + [str(dlls / self.com_exe.name), str(dlls), str(warm), str(output)] +
-                           [str(f) for f in inputs]).stdout)
+        argv = self.wine + [str(dlls / self.com_exe.name), str(dlls), str(warm), str(output)] + [str(f) for f in inputs]
+        process = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   text=True)
+        lines = []
+        for line in process.stdout:
+            lines.append(line)
+            parts = line.split()
+            if parts[:1] == ["checkpoint"]:
+                status = pathlib.Path(f"/proc/{process.pid}/status").read_text()
+                kib = {key: int(value.split()[0]) * 1024 for key, value in
+                       (entry.split(":", 1) for entry in status.splitlines() if entry.startswith(("VmRSS", "VmHWM")))}
+                lines.append(f"memory_{parts[1]} {kib['VmRSS']} {kib['VmHWM']}\n")
+                process.stdin.write("\n")
+                process.stdin.flush()
+        process.stdin.close()
+        error = process.stderr.read()
+        if process.wait() != 0:
+            sys.exit(f"{' '.join(argv)} failed:\n{error}")
+        return figures("".join(lines))
 
     def blocks(self, output, inputs):
         return figures(run(self.wine + [str(self.block_exe), str(output)] + [str(f) for f in inputs]).stdout)
@@ -113,8 +134,8 @@ def bench_corpus(arch, name, files, runs, warm):
         result = arch.merge_process(warm, out / "mergepdfs.pdf", files)
         first.append(float(result["first_ms"][0][0]) / 1000)
         warm_times.append(statistics.median(float(v[0]) for v in result["warm_ms"]) / 1000)
-        before = int(result["memory_before"][0][1])
-        memory.append((before, int(result["memory_first"][0][1]), int(result["memory_all"][0][1])))
+        memory.append((int(result["memory_before"][0][0]), int(result["memory_first"][0][1]),
+                       int(result["memory_all"][0][1])))
         mutool.append(timed(["mutool", "merge", "-o", str(out / "mutool.pdf")] + [str(f) for f in files])[0])
         qpdf.append(timed(["qpdf", "--empty", "--pages"] + [str(f) for f in files] + ["--", str(out / "qpdf.pdf")])[0])
     blocks = arch.blocks(out / "blocks.pdf", files)
@@ -143,12 +164,14 @@ def bench_corpus(arch, name, files, runs, warm):
     print(f"  output {output / MIB:.2f} MiB (mutool {(out / 'mutool.pdf').stat().st_size / MIB:.2f}, qpdf "
           f"{(out / 'qpdf.pdf').stat().st_size / MIB:.2f}); pages {'as mutool' if pages_ok else 'DIFFER'}; "
           f"qpdf --check {'passed' if check else 'FAILED'}")
+    # The kernel's resident figures of the Wine process (VmRSS, VmHWM): a peak that is one.
     before = median(m[0] for m in memory)
-    growth_first = median(m[1] - m[0] for m in memory)
-    growth_all = median(m[2] - m[0] for m in memory)
-    print(f"  private memory: {before / MIB:.1f} MiB before the first call; peak +{growth_first / MIB:.1f} MiB "
-          f"through it, +{growth_all / MIB:.1f} MiB through the warm calls; largest input {largest / MIB:.2f} MiB "
-          f"+ output {output / MIB:.2f} MiB = {(largest + output) / MIB:.2f} MiB\n")
+    peak_first = median(m[1] for m in memory)
+    peak_all = median(m[2] for m in memory)
+    print(f"  resident memory: {before / MIB:.1f} MiB before the first call; peak {peak_first / MIB:.1f} MiB "
+          f"(+{(peak_first - before) / MIB:.1f}) through it, {peak_all / MIB:.1f} MiB (+{(peak_all - before) / MIB:.1f}) "
+          f"through the warm calls; largest input {largest / MIB:.2f} MiB + output {output / MIB:.2f} MiB = "
+          f"{(largest + output) / MIB:.2f} MiB; sum of inputs {sum(f.stat().st_size for f in files) / MIB:.1f} MiB\n")
 
 
 def main():
@@ -161,6 +184,7 @@ def main():
     parser.add_argument("--dlls-x86", type=pathlib.Path)
     parser.add_argument("--before-x64", type=pathlib.Path)
     parser.add_argument("--before-x86", type=pathlib.Path)
+    parser.add_argument("--sets", nargs="+", metavar="NAME", help="only these sets, by their printed names")
     args = parser.parse_args()
 
     archs = [("x64", args.runs, args.warm, args.dlls_x64, args.before_x64)]
@@ -168,7 +192,12 @@ def main():
         archs.append(("x86", args.runs_x86, max(1, args.warm // 2), args.dlls_x86, args.before_x86))
     with tempfile.TemporaryDirectory(dir=ROOT / "build") as work:
         work = pathlib.Path(work)
-        corpora = {"newsletter-like set": newsletter_set(work), "small real documents": small_documents_set(work)}
+        corpora = {"newsletter-like set": newsletter_set(work),
+                   "real-size newsletters": real_size_newsletter_set(work),
+                   "small real documents": small_documents_set(work),
+                   "many small documents": many_small_documents_set(work)}
+        if args.sets:
+            corpora = {name: files for name, files in corpora.items() if name in args.sets}
         for name, runs, warm, dlls, before in archs:
             with Arch(name, ROOT / "build" / name, dlls, before, work) as arch:
                 for corpus, files in corpora.items():

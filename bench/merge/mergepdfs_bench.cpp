@@ -1,11 +1,10 @@
 // Calls MergePDFs of TevraFascilo.dll the way a client does, without registration: the class object comes
 // straight from the DLL. The first call of the process (which loads and starts PDFium) is timed apart from
-// the warm calls after it, and the process's memory is read before the first call and after each.
+// the warm calls after it, and the harness reads the process's memory before the first call and after each phase.
 // usage: mergepdfs_bench.exe <folder of the DLLs> <warm calls> <output.pdf> <input.pdf>...
 #include <windows.h>
 #include <initguid.h>
 #include <oleauto.h>
-#include <psapi.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,15 +15,15 @@
 
 namespace {
 
-struct Memory {
-    size_t workingSet, peakWorkingSet, privateBytes, peakPrivateBytes;
-};
-
-Memory ReadMemory() {
-    PROCESS_MEMORY_COUNTERS counters{};
-    counters.cb = sizeof(counters);
-    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
-    return {counters.WorkingSetSize, counters.PeakWorkingSetSize, counters.PagefileUsage, counters.PeakPagefileUsage};
+// Tells the harness that a phase has ended and waits for its go-ahead on stdin. The harness reads the process's
+// memory meanwhile: under Wine the process is a Linux process, whose peak the kernel keeps (VmHWM), while the
+// counters Windows offers report only the current private usage there, not a peak.
+void Checkpoint(const char* phase) {
+    std::printf("checkpoint %s\n", phase);
+    std::fflush(stdout);
+    char line[16];
+    // At the end of input nobody is there to wait for.
+    static_cast<void>(std::fgets(line, sizeof line, stdin));
 }
 
 // One MergePDFs call; its time in milliseconds, or a negative figure when the merge failed.
@@ -80,22 +79,17 @@ int wmain(int argc, wchar_t** argv) {
     }
     factory->Release();
 
-    const Memory before = ReadMemory();
+    Checkpoint("before");
     const double first = TimedMerge(*fasciler, inputs, output);
-    const Memory afterFirst = ReadMemory();
     std::printf("first_ms %.2f\n", first);
-    std::printf("memory_before private %zu working_set %zu\n", before.privateBytes, before.workingSet);
-    std::printf("memory_first peak_private %zu peak_working_set %zu\n", afterFirst.peakPrivateBytes,
-                afterFirst.peakWorkingSet);
+    Checkpoint("first");
     bool ok = first >= 0;
     for (int i = 0; i < warmCalls && ok; ++i) {
         const double warm = TimedMerge(*fasciler, inputs, output);
         std::printf("warm_ms %.2f\n", warm);
         ok = warm >= 0;
     }
-    const Memory afterAll = ReadMemory();
-    std::printf("memory_all peak_private %zu peak_working_set %zu\n", afterAll.peakPrivateBytes,
-                afterAll.peakWorkingSet);
+    Checkpoint("all");
     fasciler->Release();
     CoUninitialize();
     return ok ? 0 : 1;
