@@ -21,7 +21,6 @@ Each architecture runs in its own Wine prefix under <work>/<arch>, with its own 
 build folders' prefixes and sessions are left alone.
 """
 import argparse
-import collections
 import json
 import pathlib
 import shutil
@@ -152,7 +151,7 @@ def print_table(arch, table):
               f"{rate['set'] if rate else ''}")
 
 
-def print_needed_rate(calls, floor_s, kinds):
+def needed_rate(calls, floor_s, kinds):
     """The least rate (ms per MB) with which floor + rate x MB >= MARGIN x every measured call of `kinds`."""
     need, worst = 0.0, None
     floor_ms = floor_s * 1000
@@ -236,7 +235,7 @@ def main():
         print_table(arch, summarise(calls[arch]))
         for floor in args.floor:
             print(f"  rate needed for floor {floor:g} s and margin {MARGIN}, {'/'.join(sized)}: "
-                  f"{print_needed_rate(calls[arch], floor, sized)}")
+                  f"{needed_rate(calls[arch], floor, sized)}")
     for failure in failures:
         print("FAILED:", failure)
     return 1 if failures else 0
