@@ -6,15 +6,15 @@
 #include <cstring>
 #include <optional>
 
-#include "DocumentHandles.h"
-#include "DocumentRebuild.h"
-#include "DocumentRecipes.h"
-#include "InstanceLock.h"
-#include "ModuleDocuments.h"
-#include "ModuleInstance.h"
-#include "ModuleThread.h"
+#include "session/DocumentTable.h"
+#include "session/DocumentRebuild.h"
+#include "session/DocumentRecipes.h"
+#include "session/SessionLock.h"
+#include "instance/PdfiumCalls.h"
+#include "instance/ModuleInstance.h"
+#include "thread/ModuleThread.h"
 #include "PdfiumApi.h"
-#include "SaveWriter.h"
+#include "instance/SaveWriter.h"
 
 using namespace pdfium_bridge;
 
@@ -45,7 +45,7 @@ public:
     bool Reentered() const { return lock_.Reentered(); }
 
 private:
-    InstanceLock lock_;
+    SessionLock lock_;
 };
 
 bool Ready(const ExportedCall& call) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pdfium/bridge/IncompressibleData.h"
+#include "pdfium/bridge/instance/IncompressibleData.h"
 #include "tests/support/TestSupport.h"
 
 using pdfium_bridge::LooksIncompressible;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "pdfium/bridge/LinearMemory.h"
+#include "pdfium/bridge/wasm/LinearMemory.h"
 
 using namespace pdfium_bridge;
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "pdfium/bridge/RecycledBlocks.h"
+#include "pdfium/bridge/instance/RecycledBlocks.h"
 
 using pdfium_bridge::RecycledBlocks;
 

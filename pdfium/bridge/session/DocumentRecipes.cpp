@@ -1,4 +1,4 @@
-#include "DocumentRecipes.h"
+#include "session/DocumentRecipes.h"
 
 #include <new>
 
@@ -25,7 +25,7 @@ RecipePointer NewDocumentRecipe() {
 }
 
 RecipePointer LoadedDocumentRecipe(const void* data, uint32_t size, const char* password) {
-    auto bytes = KeptBytes::Keep(data, size);
+    auto bytes = InputCopy::Keep(data, size);
     if (bytes == nullptr) {
         return nullptr;
     }

@@ -1,7 +1,7 @@
-#include "ModuleHeap.h"
+#include "instance/ModuleHeap.h"
 
-#include "ModuleInstance.h"
-#include "RecycledBlocks.h"
+#include "instance/ModuleInstance.h"
+#include "instance/RecycledBlocks.h"
 
 // The module's own heap, renamed when the generated code is split.
 extern "C" {

@@ -1,4 +1,4 @@
-#include "IncompressibleData.h"
+#include "instance/IncompressibleData.h"
 
 #include <algorithm>
 #include <array>

@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "PdfiumApi.h"
-#include "TrapGuard.h"
+#include "wasm/TrapGuard.h"
 
 namespace pdfium_bridge {
 

@@ -1,9 +1,9 @@
-#include "ModuleInstance.h"
+#include "instance/ModuleInstance.h"
 
-#include "ModuleHeap.h"
-#include "ModuleThread.h"
-#include "SaveWriter.h"
-#include "TrapGuard.h"
+#include "instance/ModuleHeap.h"
+#include "thread/ModuleThread.h"
+#include "instance/SaveWriter.h"
+#include "wasm/TrapGuard.h"
 
 namespace pdfium_bridge {
 namespace {

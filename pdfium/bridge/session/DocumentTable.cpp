@@ -1,10 +1,10 @@
-#include "DocumentHandles.h"
+#include "session/DocumentTable.h"
 
 #include <memory>
 #include <new>
 #include <unordered_map>
 
-#include "ModuleInstance.h"
+#include "instance/ModuleInstance.h"
 
 namespace pdfium_bridge {
 namespace {

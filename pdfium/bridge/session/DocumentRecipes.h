@@ -8,7 +8,7 @@
 #include <string>
 #include <variant>
 
-#include "KeptBytes.h"
+#include "session/InputCopy.h"
 
 namespace pdfium_bridge {
 
@@ -18,7 +18,7 @@ using RecipePointer = std::shared_ptr<const DocumentRecipe>;
 struct DocumentRecipe {
     // A new document (no bytes), or one loaded from bytes with a password.
     struct Opened {
-        std::shared_ptr<const KeptBytes> bytes;
+        std::shared_ptr<const InputCopy> bytes;
         std::optional<std::string> password;
     };
     // The pages of source, chosen by range, inserted at index into the document into was.

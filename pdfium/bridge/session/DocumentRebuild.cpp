@@ -1,10 +1,10 @@
-#include "DocumentRebuild.h"
+#include "session/DocumentRebuild.h"
 
 #include <vector>
 
-#include "DocumentHandles.h"
-#include "ModuleDocuments.h"
-#include "ModuleInstance.h"
+#include "session/DocumentTable.h"
+#include "instance/PdfiumCalls.h"
+#include "instance/ModuleInstance.h"
 
 namespace pdfium_bridge {
 namespace {

@@ -9,12 +9,12 @@ namespace pdfium_bridge {
 
 // Holds the instance for the calling thread. A call made from inside a call on the same thread
 // (a write callback calling back into the library) does not wait for itself: it is refused instead.
-class InstanceLock {
+class SessionLock {
 public:
-    InstanceLock();
-    ~InstanceLock();
-    InstanceLock(const InstanceLock&) = delete;
-    InstanceLock& operator=(const InstanceLock&) = delete;
+    SessionLock();
+    ~SessionLock();
+    SessionLock(const SessionLock&) = delete;
+    SessionLock& operator=(const SessionLock&) = delete;
 
     bool Reentered() const { return reentered_; }
 

@@ -1,4 +1,4 @@
-#include "InstanceLock.h"
+#include "session/SessionLock.h"
 
 namespace pdfium_bridge {
 namespace {
@@ -8,14 +8,14 @@ std::atomic<DWORD> Owner{0};
 
 }  // namespace
 
-InstanceLock::InstanceLock() : reentered_(Owner.load() == GetCurrentThreadId()) {
+SessionLock::SessionLock() : reentered_(Owner.load() == GetCurrentThreadId()) {
     if (!reentered_) {
         AcquireSRWLockExclusive(&Lock);
         Owner.store(GetCurrentThreadId());
     }
 }
 
-InstanceLock::~InstanceLock() {
+SessionLock::~SessionLock() {
     if (!reentered_) {
         Owner.store(0);
         ReleaseSRWLockExclusive(&Lock);

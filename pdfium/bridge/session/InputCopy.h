@@ -11,14 +11,14 @@
 
 namespace pdfium_bridge {
 
-class KeptBytes {
+class InputCopy {
 public:
     // A copy of data; null when the system has no room for it.
-    static std::shared_ptr<const KeptBytes> Keep(const void* data, uint32_t size);
+    static std::shared_ptr<const InputCopy> Keep(const void* data, uint32_t size);
 
-    ~KeptBytes();
-    KeptBytes(const KeptBytes&) = delete;
-    KeptBytes& operator=(const KeptBytes&) = delete;
+    ~InputCopy();
+    InputCopy(const InputCopy&) = delete;
+    InputCopy& operator=(const InputCopy&) = delete;
 
     uint32_t Size() const { return size_; }
 
@@ -26,7 +26,7 @@ public:
     bool CopyTo(uint8_t* destination) const;
 
 private:
-    KeptBytes(HANDLE section, std::unique_ptr<uint8_t[]> heap, uint32_t size)
+    InputCopy(HANDLE section, std::unique_ptr<uint8_t[]> heap, uint32_t size)
         : section_(section), heap_(std::move(heap)), size_(size) {}
 
     HANDLE section_;                  // the copy in a section, or null

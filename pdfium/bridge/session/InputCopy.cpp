@@ -1,4 +1,4 @@
-#include "KeptBytes.h"
+#include "session/InputCopy.h"
 
 #include <cstring>
 #include <new>
@@ -28,7 +28,7 @@ HANDLE CopyToSection(const void* data, uint32_t size) {
 
 }  // namespace
 
-std::shared_ptr<const KeptBytes> KeptBytes::Keep(const void* data, uint32_t size) {
+std::shared_ptr<const InputCopy> InputCopy::Keep(const void* data, uint32_t size) {
     HANDLE section = nullptr;
     try {
         std::unique_ptr<uint8_t[]> heap;
@@ -38,12 +38,12 @@ std::shared_ptr<const KeptBytes> KeptBytes::Keep(const void* data, uint32_t size
         } else if ((section = CopyToSection(data, size)) == nullptr) {
             return nullptr;
         }
-        auto* const kept = new KeptBytes(section, std::move(heap), size);
+        auto* const kept = new InputCopy(section, std::move(heap), size);
         section = nullptr;  // the object owns it now
         if (kept->heap_ != nullptr) {
             HeapInUse += size;
         }
-        return std::shared_ptr<const KeptBytes>(kept);  // deletes kept when it cannot allocate
+        return std::shared_ptr<const InputCopy>(kept);  // deletes kept when it cannot allocate
     } catch (const std::bad_alloc&) {
         if (section != nullptr) {
             CloseHandle(section);
@@ -52,7 +52,7 @@ std::shared_ptr<const KeptBytes> KeptBytes::Keep(const void* data, uint32_t size
     }
 }
 
-KeptBytes::~KeptBytes() {
+InputCopy::~InputCopy() {
     if (section_ != nullptr) {
         CloseHandle(section_);
     }
@@ -61,7 +61,7 @@ KeptBytes::~KeptBytes() {
     }
 }
 
-bool KeptBytes::CopyTo(uint8_t* destination) const {
+bool InputCopy::CopyTo(uint8_t* destination) const {
     if (heap_ != nullptr) {
         std::memcpy(destination, heap_.get(), size_);
         return true;

@@ -1,8 +1,8 @@
-#include "ModuleThread.h"
+#include "thread/ModuleThread.h"
 
 #include <windows.h>
 
-#include "CallBounds.h"
+#include "thread/CallBounds.h"
 
 namespace pdfium_bridge {
 namespace {

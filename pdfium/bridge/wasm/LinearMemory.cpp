@@ -1,4 +1,4 @@
-#include "LinearMemory.h"
+#include "wasm/LinearMemory.h"
 
 #include <windows.h>
 

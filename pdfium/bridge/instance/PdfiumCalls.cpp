@@ -1,9 +1,9 @@
-#include "ModuleDocuments.h"
+#include "instance/PdfiumCalls.h"
 
 #include <cstring>
 
-#include "ModuleInstance.h"
-#include "ModuleThread.h"
+#include "instance/ModuleInstance.h"
+#include "thread/ModuleThread.h"
 
 namespace pdfium_bridge {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "DocumentRecipes.h"
+#include "session/DocumentRecipes.h"
 #include "PdfiumApi.h"
 
 struct FpdfDocumentRecord {

@@ -1,8 +1,8 @@
-#include "CallBounds.h"
+#include "thread/CallBounds.h"
 
 #include <cwchar>
 
-#include "TrapGuard.h"
+#include "wasm/TrapGuard.h"
 
 // Read by every function entry and loop head of the generated code (see split_wasm2c.py); written here, before
 // each call and by the thread that waits for a call to stop it.

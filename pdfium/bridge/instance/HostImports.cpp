@@ -8,8 +8,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "ModuleInstance.h"
-#include "TrapGuard.h"
+#include "instance/ModuleInstance.h"
+#include "wasm/TrapGuard.h"
 
 using pdfium_bridge::ModuleBytes;
 using pdfium_bridge::Trap;

@@ -1,4 +1,4 @@
-#include "TrapGuard.h"
+#include "wasm/TrapGuard.h"
 
 #include <csetjmp>
 #include <cstdlib>

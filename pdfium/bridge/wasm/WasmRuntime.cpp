@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "LinearMemory.h"
-#include "TrapGuard.h"
+#include "wasm/LinearMemory.h"
+#include "wasm/TrapGuard.h"
 #include "wasm-rt.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "RecycledBlocks.h"
+#include "instance/RecycledBlocks.h"
 
 #include <cstring>
 

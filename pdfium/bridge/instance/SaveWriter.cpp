@@ -1,12 +1,12 @@
-#include "SaveWriter.h"
+#include "instance/SaveWriter.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include "ModuleInstance.h"
-#include "ModuleThread.h"
+#include "instance/ModuleInstance.h"
+#include "thread/ModuleThread.h"
 
 namespace pdfium_bridge {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "DocumentRecipes.h"
-#include "KeptBytes.h"
+#include "session/DocumentRecipes.h"
+#include "session/InputCopy.h"
 
 namespace pdfium_bridge {
 
@@ -19,7 +19,7 @@ struct ModuleDocument {
 // Where the bytes of a document to load come from: the caller's buffer, or a kept copy.
 struct DocumentBytes {
     const void* data;
-    const KeptBytes* kept;
+    const InputCopy* kept;
     uint32_t size;
 };
 
