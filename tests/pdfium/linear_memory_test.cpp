@@ -68,6 +68,42 @@ TEST(LinearMemory, MovesWhenTheAddressesBehindItAreTaken) {
     }
 }
 
+// The state of the pages at address: MEM_COMMIT, MEM_RESERVE or MEM_FREE.
+DWORD PageState(const uint8_t* address) {
+    MEMORY_BASIC_INFORMATION region{};
+    return VirtualQuery(address, &region, sizeof region) != 0 ? region.State : 0;
+}
+
+// The functions act on the memory they are given: allocating, growing or freeing one memory leaves the address
+// ranges of another as they were.
+TEST(LinearMemory, TwoMemoriesAliveAtOnceKeepTheirOwnAddressRanges) {
+    wasm_rt_memory_t first{};
+    wasm_rt_memory_t second{};
+    ASSERT_TRUE(AllocateLinearMemory(first, InitialPages, MaxPages));
+    ASSERT_TRUE(AllocateLinearMemory(second, InitialPages, MaxPages));
+    ASSERT_EQ(PageState(first.data), static_cast<DWORD>(MEM_COMMIT)) << "allocating one memory released the other";
+    first.data[0] = 0x11;
+    second.data[second.size - 1] = 0x22;
+
+    // Past the 256 MiB that a 32-bit process reserves at first, so the second memory extends or moves.
+    constexpr uint32_t Delta = 5120;
+    ASSERT_EQ(GrowLinearMemory(second, Delta), InitialPages);
+    ASSERT_EQ(PageState(first.data + first.size - 1), static_cast<DWORD>(MEM_COMMIT));
+    EXPECT_EQ(first.data[0], 0x11);
+    EXPECT_EQ(first.pages, InitialPages);
+    EXPECT_EQ(second.data[InitialPages * PageSize - 1], 0x22);
+
+    uint8_t* const firstData = first.data;
+    FreeLinearMemory(first);
+    EXPECT_EQ(PageState(firstData), static_cast<DWORD>(MEM_FREE));
+    ASSERT_EQ(PageState(second.data + second.size - 1), static_cast<DWORD>(MEM_COMMIT))
+        << "freeing one memory released the other";
+    ASSERT_EQ(GrowLinearMemory(second, 16), InitialPages + Delta);
+    second.data[second.size - 1] = 1;
+    EXPECT_EQ(second.data[InitialPages * PageSize - 1], 0x22);
+    FreeLinearMemory(second);
+}
+
 TEST(LinearMemory, CanBeAllocatedAgainAfterItWasFreed) {
     for (int round = 0; round < 3; ++round) {
         wasm_rt_memory_t memory{};
