@@ -18,14 +18,14 @@ bool RecycledBlocks::Keep(const uint8_t* memory, uint64_t memorySize, uint32_t a
     std::memcpy(&header, memory + address - 4, sizeof header);
     const uint32_t chunk = header & ~Flags;
     if ((header & InUse) == 0 || chunk < 16 || chunk > LargestChunk) return false;
-    Kept& kept = sizes_[chunk / 8];
-    if (kept.count == KeptPerSize) return false;
-    kept.addresses[kept.count++] = address;
+    OneSize& blocks = sizes_[chunk / 8];
+    if (blocks.count == KeptPerSize) return false;
+    blocks.addresses[blocks.count++] = address;
     return true;
 }
 
 void RecycledBlocks::Forget() {
-    for (Kept& kept : sizes_) kept.count = 0;
+    for (OneSize& blocks : sizes_) blocks.count = 0;
 }
 
 }  // namespace pdfium_bridge

@@ -22,24 +22,25 @@ public:
     // The address of a kept block that serves a request of `size` bytes exactly, or 0: the heap's turn.
     uint32_t Take(uint32_t size) {
         if (size > LargestChunk - 4) return 0;
-        Kept& kept = sizes_[ChunkFor(size) / 8];
-        return kept.count == 0 ? 0 : kept.addresses[--kept.count];
+        OneSize& blocks = sizes_[ChunkFor(size) / 8];
+        return blocks.count == 0 ? 0 : blocks.addresses[--blocks.count];
     }
 
     // The module frees the block at `address` of the memory [memory, memory + memorySize): true when it is
     // kept, false when the heap is to take it (too large, no room left, or not a block in use as the layout
-    // says: that one the heap deals with as it always has).
+    // says: the heap knows what to make of that one).
     bool Keep(const uint8_t* memory, uint64_t memorySize, uint32_t address);
 
     // Drops every kept block, with the memory they were in.
     void Forget();
 
 private:
-    struct Kept {
+    // The kept blocks of one chunk size.
+    struct OneSize {
         uint32_t count = 0;
         uint32_t addresses[KeptPerSize];
     };
-    Kept sizes_[LargestChunk / 8 + 1]{};
+    OneSize sizes_[LargestChunk / 8 + 1]{};
 };
 
 }  // namespace pdfium_bridge
