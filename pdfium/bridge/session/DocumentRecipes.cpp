@@ -25,7 +25,7 @@ RecipePointer NewDocumentRecipe() {
 }
 
 RecipePointer LoadedDocumentRecipe(const void* data, uint32_t size, const char* password) {
-    auto bytes = InputCopy::Keep(data, size);
+    auto bytes = InputCopy::Make(data, size);
     if (bytes == nullptr) {
         return nullptr;
     }

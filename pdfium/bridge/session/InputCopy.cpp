@@ -9,53 +9,44 @@ namespace {
 // Copies up to this size stay on the heap, as long as all of them together stay within HeapBudget.
 constexpr uint32_t SmallCopy = 1u << 20;
 constexpr uint64_t HeapBudget = 32u << 20;
-uint64_t HeapInUse = 0;  // changed under the instance lock only
+uint64_t HeapInUse = 0;  // changed under the session lock only
 
-HANDLE CopyToSection(const void* data, uint32_t size) {
-    HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, nullptr);
-    if (section == nullptr) {
-        return nullptr;
+UniqueHandle CopyToSection(const void* data, uint32_t size) {
+    UniqueHandle section(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, nullptr));
+    if (!section) {
+        return section;
     }
-    void* const view = MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, size);
-    if (view == nullptr) {
-        CloseHandle(section);
-        return nullptr;
+    const UniqueView view(MapViewOfFile(section.Get(), FILE_MAP_WRITE, 0, 0, size));
+    if (!view) {
+        return UniqueHandle();
     }
-    std::memcpy(view, data, size);
-    UnmapViewOfFile(view);
+    std::memcpy(view.Get(), data, size);
     return section;
 }
 
 }  // namespace
 
-std::shared_ptr<const InputCopy> InputCopy::Keep(const void* data, uint32_t size) {
-    HANDLE section = nullptr;
+std::shared_ptr<const InputCopy> InputCopy::Make(const void* data, uint32_t size) {
     try {
         std::unique_ptr<uint8_t[]> heap;
+        UniqueHandle section;
         if (size == 0 || (size <= SmallCopy && HeapInUse + size <= HeapBudget)) {
             heap.reset(new uint8_t[size > 0 ? size : 1]);
             std::memcpy(heap.get(), data, size);
-        } else if ((section = CopyToSection(data, size)) == nullptr) {
+        } else if (!(section = CopyToSection(data, size))) {
             return nullptr;
         }
-        auto* const kept = new InputCopy(section, std::move(heap), size);
-        section = nullptr;  // the object owns it now
-        if (kept->heap_ != nullptr) {
+        std::unique_ptr<InputCopy> copy(new InputCopy(std::move(section), std::move(heap), size));
+        if (copy->heap_ != nullptr) {
             HeapInUse += size;
         }
-        return std::shared_ptr<const InputCopy>(kept);  // deletes kept when it cannot allocate
+        return std::shared_ptr<const InputCopy>(std::move(copy));
     } catch (const std::bad_alloc&) {
-        if (section != nullptr) {
-            CloseHandle(section);
-        }
         return nullptr;
     }
 }
 
 InputCopy::~InputCopy() {
-    if (section_ != nullptr) {
-        CloseHandle(section_);
-    }
     if (heap_ != nullptr) {
         HeapInUse -= size_;
     }
@@ -66,12 +57,11 @@ bool InputCopy::CopyTo(uint8_t* destination) const {
         std::memcpy(destination, heap_.get(), size_);
         return true;
     }
-    const void* const view = MapViewOfFile(section_, FILE_MAP_READ, 0, 0, size_);
-    if (view == nullptr) {
+    const UniqueView view(MapViewOfFile(section_.Get(), FILE_MAP_READ, 0, 0, size_));
+    if (!view) {
         return false;
     }
-    std::memcpy(destination, view, size_);
-    UnmapViewOfFile(view);
+    std::memcpy(destination, view.Get(), size_);
     return true;
 }
 

@@ -4,17 +4,17 @@
 // Small inputs stay on the heap because a section costs several system calls however small it is.
 #pragma once
 
-#include <windows.h>
-
 #include <cstdint>
 #include <memory>
+
+#include "HandleOwners.h"
 
 namespace pdfium_bridge {
 
 class InputCopy {
 public:
     // A copy of data; null when the system has no room for it.
-    static std::shared_ptr<const InputCopy> Keep(const void* data, uint32_t size);
+    static std::shared_ptr<const InputCopy> Make(const void* data, uint32_t size);
 
     ~InputCopy();
     InputCopy(const InputCopy&) = delete;
@@ -26,10 +26,10 @@ public:
     bool CopyTo(uint8_t* destination) const;
 
 private:
-    InputCopy(HANDLE section, std::unique_ptr<uint8_t[]> heap, uint32_t size)
-        : section_(section), heap_(std::move(heap)), size_(size) {}
+    InputCopy(UniqueHandle section, std::unique_ptr<uint8_t[]> heap, uint32_t size)
+        : section_(std::move(section)), heap_(std::move(heap)), size_(size) {}
 
-    HANDLE section_;                  // the copy in a section, or null
+    UniqueHandle section_;             // the copy in a section, or empty
     std::unique_ptr<uint8_t[]> heap_;  // the copy on the heap, or null
     uint32_t size_;
 };

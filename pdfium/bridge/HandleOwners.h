@@ -1,0 +1,19 @@
+// The Windows handles the bridge holds, each with its owner: the shared ones and the two only the bridge needs.
+#pragma once
+
+#include <windows.h>
+
+#include "runtime/Owners.h"
+
+namespace pdfium_bridge {
+
+inline void __cdecl FreeLibraryReference(HMODULE library) noexcept { FreeLibrary(library); }
+inline void __cdecl UnmapView(void* view) noexcept { UnmapViewOfFile(view); }
+
+using runtime::UniqueHandle;
+// A reference that keeps a library loaded.
+using UniqueLibrary = runtime::UniqueAny<HMODULE, FreeLibraryReference>;
+// A mapped view of a section.
+using UniqueView = runtime::UniqueAny<void*, UnmapView>;
+
+}  // namespace pdfium_bridge
