@@ -1,35 +1,40 @@
-// The eight exported PDFium functions. Each takes the instance lock, makes sure an instance is live,
-// and runs its module calls on the module thread under the trap guard and the time bound. A call that traps
-// or runs out of time fails with FPDF_ERR_FORMAT, as a file PDFium cannot read: the instance is dropped, a new
-// one is built, and the documents the call did not read are made again in it from their recipes, so that
-// their handles keep working; the handle of the document it read is dead from then on.
-#include <cstring>
-#include <optional>
-
-#include "session/DocumentTable.h"
-#include "session/DocumentRebuild.h"
-#include "session/DocumentRecipes.h"
-#include "session/SessionLock.h"
-#include "instance/PdfiumCalls.h"
-#include "instance/ModuleInstance.h"
-#include "thread/ModuleThread.h"
+// The eight exported PDFium functions. Each takes the session lock, checks its arguments, calls into the
+// session, and turns a failure of the bridge's own into PDFium's error codes. A call that traps or runs out of
+// time fails with FPDF_ERR_FORMAT, as a file PDFium cannot read (see Session.h for what becomes of the
+// documents).
 #include "PdfiumApi.h"
-#include "instance/SaveWriter.h"
+#include "session/Session.h"
+#include "session/SessionLock.h"
+#include "thread/ModuleThread.h"
 
 using namespace pdfium_bridge;
 
 namespace {
 
-// The module's heap never shrinks. Once a large merge is over and its documents are closed, the instance
-// is dropped so that a long-lived (and possibly 32-bit) client gets the address space back; the next call
-// builds a fresh one.
-constexpr uint32_t HeapKeptWhenIdle = 64u << 20;
+// Gives the instance's address space back when the library is unloaded, as the session is destroyed: a 32-bit
+// client that loads and frees the library repeatedly would otherwise lose hundreds of MB of addresses each time.
+Session TheSession;
 
-// An error the bridge reports itself (a trap, memory that ran short); it stands until the next call
-// that reaches PDFium, after which FPDF_GetLastError asks PDFium again.
-std::optional<unsigned long> BridgeError;
+// The error FPDF_GetLastError reports for a failure of the bridge's own.
+unsigned long ErrorCode(CallResult failure) {
+    switch (failure) {
+    case CallResult::Ok:
+        return FPDF_ERR_SUCCESS;
+    case CallResult::Trapped:
+    case CallResult::DeadDocument:
+    case CallResult::PartialImport:
+        return FPDF_ERR_FORMAT;
+    case CallResult::BadArguments:
+        return FPDF_ERR_FILE;
+    case CallResult::OutOfMemory:
+    case CallResult::NoInstance:
+    case CallResult::NoThread:
+        break;
+    }
+    return FPDF_ERR_UNKNOWN;
+}
 
-// One exported call: holds the instance lock, and on the way out, when no document is open, lets the module
+// One exported call: holds the session lock, and on the way out, when no document is open, lets the module
 // thread end after its idle time (see ReleaseModuleThread).
 class ExportedCall {
 public:
@@ -37,7 +42,7 @@ public:
     ExportedCall(const ExportedCall&) = delete;
     ExportedCall& operator=(const ExportedCall&) = delete;
     ~ExportedCall() {
-        if (!lock_.Reentered() && !AnyLiveDocument()) {
+        if (!lock_.Reentered() && !TheSession.AnyLiveDocument()) {
             ReleaseModuleThread();
         }
     }
@@ -48,46 +53,33 @@ private:
     SessionLock lock_;
 };
 
+// The call's failure, reported until the next call that reaches PDFium, after which FPDF_GetLastError asks
+// PDFium again. True when there was none.
+bool Succeeded(CallResult result) {
+    if (result != CallResult::Ok) {
+        TheSession.Report(result);
+    }
+    return result == CallResult::Ok;
+}
+
+// The call's value, or fallback when it failed.
+template <typename T>
+T ValueOr(const Expected<T>& result, T fallback) {
+    return Succeeded(result.Result()) ? *result : fallback;
+}
+
+// Before a call that reaches PDFium: refuses re-entry and makes sure an instance is live.
 bool Ready(const ExportedCall& call) {
-    if (call.Reentered()) {
-        return false;
-    }
-    BridgeError.reset();
-    if (!EnsureLiveModule()) {
-        BridgeError = FPDF_ERR_UNKNOWN;
-        return false;
-    }
-    return true;
+    return !call.Reentered() && Succeeded(TheSession.Begin());
 }
 
-// After a module call that trapped or was stopped; culprit is the document it read, if any.
-void Recover(const FpdfDocumentRecord* culprit) {
-    AbandonSave();
-    RecoverFromTrap(culprit);
-    BridgeError = FPDF_ERR_FORMAT;
-}
-
-// Runs module code for an export. The lambda may hold plain values only (see TrapGuard.h).
-template <typename Body>
-bool CallModule(Body&& body, const FpdfDocumentRecord* culprit = nullptr) {
-    if (RunModuleCall(body)) {
-        return true;
-    }
-    Recover(culprit);
-    return false;
-}
-
-// The record of a live document; a dead one (its instance trapped) sets the error its trap did.
+// The record of a live document; a dead one (its instance trapped) reports what its trap did.
 FpdfDocumentRecord* LiveRecord(FPDF_DOCUMENT handle) {
-    FpdfDocumentRecord* const record = FindDocumentRecord(handle);
+    FpdfDocumentRecord* const record = TheSession.Find(handle);
     if (record == nullptr) {
         return nullptr;
     }
-    if (!IsLiveDocument(*record)) {
-        BridgeError = FPDF_ERR_FORMAT;
-        return nullptr;
-    }
-    return record;
+    return Succeeded(TheSession.IsLive(*record) ? CallResult::Ok : CallResult::DeadDocument) ? record : nullptr;
 }
 
 }  // namespace
@@ -104,22 +96,7 @@ FPDF_DOCUMENT __cdecl FPDF_CreateNewDocument() {
     if (!Ready(call)) {
         return nullptr;
     }
-    ModuleDocument created{};
-    if (!CreateInModule(created)) {
-        Recover(nullptr);
-        return nullptr;
-    }
-    if (created.document == 0) {
-        return nullptr;
-    }
-    FPDF_DOCUMENT handle = AddDocumentRecord(created.document, 0, NewDocumentRecipe());
-    if (handle == nullptr) {
-        if (!CloseInModule(created)) {
-            Recover(nullptr);
-        }
-        BridgeError = FPDF_ERR_UNKNOWN;
-    }
-    return handle;
+    return ValueOr(TheSession.CreateDocument(), FPDF_DOCUMENT{nullptr});
 }
 
 FPDF_DOCUMENT __cdecl FPDF_LoadMemDocument(const void* data_buf, int size, FPDF_BYTESTRING password) {
@@ -128,32 +105,10 @@ FPDF_DOCUMENT __cdecl FPDF_LoadMemDocument(const void* data_buf, int size, FPDF_
         return nullptr;
     }
     if (size < 0 || (data_buf == nullptr && size > 0)) {
-        BridgeError = FPDF_ERR_FILE;
+        Succeeded(CallResult::BadArguments);
         return nullptr;
     }
-    const DocumentBytes bytes{data_buf, nullptr, static_cast<uint32_t>(size)};
-    ModuleDocument loaded{};
-    bool outOfMemory = false;
-    RecipePointer recipe;
-    if (!LoadInModule(bytes, password, loaded, outOfMemory, &recipe)) {
-        Recover(nullptr);
-        return nullptr;
-    }
-    if (outOfMemory) {
-        BridgeError = FPDF_ERR_UNKNOWN;
-        return nullptr;
-    }
-    if (loaded.document == 0) {
-        return nullptr;
-    }
-    FPDF_DOCUMENT handle = AddDocumentRecord(loaded.document, loaded.bytes, std::move(recipe));
-    if (handle == nullptr) {
-        if (!CloseInModule(loaded)) {
-            Recover(nullptr);
-        }
-        BridgeError = FPDF_ERR_UNKNOWN;
-    }
-    return handle;
+    return ValueOr(TheSession.LoadDocument(data_buf, static_cast<uint32_t>(size), password), FPDF_DOCUMENT{nullptr});
 }
 
 int __cdecl FPDF_GetPageCount(FPDF_DOCUMENT document) {
@@ -165,14 +120,9 @@ int __cdecl FPDF_GetPageCount(FPDF_DOCUMENT document) {
     if (record == nullptr) {
         return 0;
     }
-    uint32_t count = 0;
-    CallModule([&] { count = Z_pdfiumZ_FPDF_GetPageCount(LiveModule(), record->document); }, record);
-    return static_cast<int>(count);
+    return ValueOr(TheSession.PageCount(*record), 0);
 }
 
-// All or nothing: when PDFium fails part-way, the pages it had inserted (and every object it had copied for
-// them) are taken out again by making the destination again from its recipe, so that the document is as it
-// was before the call.
 FPDF_BOOL __cdecl FPDF_ImportPages(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc, FPDF_BYTESTRING pagerange,
                                    int index) {
     const ExportedCall call;
@@ -184,28 +134,7 @@ FPDF_BOOL __cdecl FPDF_ImportPages(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc
     if (destination == nullptr || source == nullptr) {
         return 0;
     }
-    bool imported = false;
-    int inserted = 0;
-    bool outOfMemory = false;
-    if (!ImportInModule(destination->document, source->document, pagerange, index, imported, inserted,
-                        outOfMemory)) {
-        Recover(source);
-        return 0;
-    }
-    if (outOfMemory) {
-        BridgeError = FPDF_ERR_UNKNOWN;
-    }
-    if (!imported) {
-        // Without a recipe (memory for one was short) the document keeps what was inserted rather than be lost.
-        if (inserted != 0 && destination->recipe != nullptr) {
-            const unsigned long reason = BridgeError.value_or(FPDF_ERR_FORMAT);
-            RemakeDocument(*destination);
-            BridgeError = reason;
-        }
-        return 0;
-    }
-    destination->recipe = ImportedRecipe(destination->recipe, source->recipe, pagerange, index);
-    return 1;
+    return ValueOr(TheSession.ImportPages(*destination, *source, pagerange, index), false) ? 1 : 0;
 }
 
 unsigned long __cdecl FPDF_GetLastError() {
@@ -213,17 +142,11 @@ unsigned long __cdecl FPDF_GetLastError() {
     if (call.Reentered()) {
         return FPDF_ERR_UNKNOWN;
     }
-    if (BridgeError) {
-        return *BridgeError;
+    if (TheSession.ReportedFailure() != CallResult::Ok) {
+        return ErrorCode(TheSession.ReportedFailure());
     }
-    if (LiveModule() == nullptr) {
-        return FPDF_ERR_SUCCESS;
-    }
-    uint32_t error = 0;
-    if (!CallModule([&] { error = Z_pdfiumZ_FPDF_GetLastError(LiveModule()); })) {
-        return FPDF_ERR_UNKNOWN;
-    }
-    return error;
+    const Expected<unsigned long> error = TheSession.PdfiumLastError();
+    return error.Ok() ? *error : FPDF_ERR_UNKNOWN;
 }
 
 FPDF_BOOL __cdecl FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* pFileWrite, FPDF_DWORD flags) {
@@ -235,28 +158,7 @@ FPDF_BOOL __cdecl FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* pFileW
     if (record == nullptr || pFileWrite == nullptr || pFileWrite->WriteBlock == nullptr) {
         return 0;
     }
-    uint32_t saved = 0;
-    bool outOfMemory = false;
-    const bool ran = CallModule([&] {
-        Z_pdfium_instance_t* const module = LiveModule();
-        // PDFium's own view of the record: the version, then WriteBlock as a function-table index.
-        const uint32_t moduleRecord = Z_pdfiumZ_malloc(module, 8);
-        if (moduleRecord == 0) {
-            outOfMemory = true;
-            return;
-        }
-        const uint32_t fields[] = {static_cast<uint32_t>(pFileWrite->version), WriteBlockTableIndex()};
-        std::memcpy(ModuleBytes(module, moduleRecord, sizeof fields), fields, sizeof fields);
-        BeginSave(pFileWrite);
-        saved = Z_pdfiumZ_FPDF_SaveAsCopy(module, record->document, moduleRecord, flags);
-        // What PDFium wrote reaches the caller even when PDFium then failed, as its own blocks would have.
-        FinishSave();
-        Z_pdfiumZ_free(module, moduleRecord);
-    }, record);
-    if (ran && outOfMemory) {
-        BridgeError = FPDF_ERR_UNKNOWN;
-    }
-    return ran && saved != 0 ? 1 : 0;
+    return ValueOr(TheSession.SaveCopy(*record, pFileWrite, flags), false) ? 1 : 0;
 }
 
 void __cdecl FPDF_CloseDocument(FPDF_DOCUMENT document) {
@@ -264,21 +166,10 @@ void __cdecl FPDF_CloseDocument(FPDF_DOCUMENT document) {
     if (call.Reentered()) {
         return;
     }
-    FpdfDocumentRecord* const record = FindDocumentRecord(document);
-    if (record == nullptr) {
-        return;
-    }
-    if (IsLiveDocument(*record)) {
-        BridgeError.reset();
-        if (!CloseInModule({record->document, record->bytes})) {
-            Recover(record);
-        }
-    }
-    RemoveDocumentRecord(record);
-    Z_pdfium_instance_t* const module = LiveModule();
-    if (module != nullptr && module->w2c_memory.size > HeapKeptWhenIdle && !AnyLiveDocument()) {
-        DiscardModule();
+    if (FpdfDocumentRecord* const record = TheSession.Find(document)) {
+        TheSession.CloseDocument(record);
     }
 }
 
 }  // extern "C"
+

@@ -1,29 +1,14 @@
 #include "instance/ModuleInstance.h"
 
-#include "instance/ModuleHeap.h"
-#include "thread/ModuleThread.h"
+#include <new>
+#include <type_traits>
+
 #include "instance/SaveWriter.h"
+#include "thread/ModuleThread.h"
 #include "wasm/TrapGuard.h"
 
 namespace pdfium_bridge {
 namespace {
-
-struct Instance {
-    Z_pdfium_instance_t module;
-    Z_env_instance_t env;
-    Z_wasi_snapshot_preview1_instance_t wasi;
-};
-
-Instance Current{};
-bool Live = false;
-uint32_t Generation = 0;
-uint32_t WriteSlot = 0;
-
-void FreeCurrent() {
-    Z_pdfium_free(&Current.module);
-    Current = {};
-    ForgetRecycledBlocks();
-}
 
 // Adds one table slot that PDFium's call_indirect accepts as int (*)(FPDF_FILEWRITE*, const void*, unsigned long).
 uint32_t AddWriteBlockSlot(Z_pdfium_instance_t& module) {
@@ -39,67 +24,51 @@ uint32_t AddWriteBlockSlot(Z_pdfium_instance_t& module) {
     return slot;
 }
 
-// Gives the instance's address space back when the library is unloaded: a 32-bit client that loads and
-// frees the library repeatedly would otherwise lose hundreds of MB of addresses each time.
-struct ReleaseAtUnload {
-    ~ReleaseAtUnload() {
-        if (Live) {
-            DiscardModule();
-        }
-    }
-} releaseAtUnload;
-
 }  // namespace
 
-Z_pdfium_instance_t* LiveModule() {
-    return Live ? &Current.module : nullptr;
+ModuleInstance::ModuleInstance(uint32_t generation)
+    : module_{}, env_{&module_}, wasi_{&module_}, recycled_{}, activeSave_(nullptr), writeSlot_(0),
+      generation_(generation) {}
+
+ModuleInstance::~ModuleInstance() {
+    // Also after a trap or a build that failed part-way: what was allocated is freed, what was not is empty.
+    Z_pdfium_free(&module_);
 }
 
-uint32_t InstanceGeneration() {
-    return Generation;
+ModuleInstance& ModuleInstance::Of(void* module) {
+    static_assert(std::is_standard_layout_v<ModuleInstance>);
+    return *reinterpret_cast<ModuleInstance*>(static_cast<Z_pdfium_instance_t*>(module));
 }
 
-bool EnsureLiveModule() {
-    if (Live) {
-        return true;
-    }
+Expected<std::unique_ptr<ModuleInstance>> ModuleInstance::Build(uint32_t generation) {
+    // The function types are registered once per process: their ids are baked into every instance's tables.
     static bool typesRegistered = false;
     if (!typesRegistered) {
         Z_pdfium_init_module();
         typesRegistered = true;
     }
-    Current = {};
-    Current.env.module = &Current.module;
-    Current.wasi.module = &Current.module;
+    std::unique_ptr<ModuleInstance> instance(new (std::nothrow) ModuleInstance(generation));
+    if (instance == nullptr) {
+        return CallResult::NoInstance;
+    }
+    ModuleInstance* const built = instance.get();
     // Building the instance (memory, data, table) is host code and runs on this thread while the module
     // thread starts, which takes most of a millisecond under Wine; the module's own code then runs there.
-    const bool built = StartModuleThread() &&
-                       RunTrapGuarded([] {
-                           Z_pdfium_instantiate(&Current.module, &Current.env, &Current.wasi);
-                           WriteSlot = AddWriteBlockSlot(Current.module);
-                       }) &&
-                       RunModuleCall([] {
-                           Z_pdfiumZ___wasm_call_ctors(&Current.module);
+    const bool ready = StartModuleThread() == CallResult::Ok &&
+                       RunTrapGuarded([built] {
+                           Z_pdfium_instantiate(&built->module_, &built->env_, &built->wasi_);
+                           built->writeSlot_ = AddWriteBlockSlot(built->module_);
+                       }) == CallResult::Ok &&
+                       RunModuleCall([built] {
+                           Z_pdfiumZ___wasm_call_ctors(&built->module_);
                            // Initialised here rather than in FPDF_InitLibrary so that a rebuilt instance is
                            // ready too.
-                           Z_pdfiumZ_FPDF_InitLibrary(&Current.module);
-                       });
-    if (!built) {
-        FreeCurrent();
-        return false;
+                           Z_pdfiumZ_FPDF_InitLibrary(&built->module_);
+                       }) == CallResult::Ok;
+    if (!ready) {
+        return CallResult::NoInstance;
     }
-    Live = true;
-    ++Generation;
-    return true;
-}
-
-void DiscardModule() {
-    FreeCurrent();
-    Live = false;
-}
-
-uint32_t WriteBlockTableIndex() {
-    return WriteSlot;
+    return instance;
 }
 
 uint8_t* ModuleBytes(Z_pdfium_instance_t* module, uint32_t address, uint64_t length) {

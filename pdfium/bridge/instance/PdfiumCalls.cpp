@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "instance/ModuleInstance.h"
-#include "thread/ModuleThread.h"
+#include "instance/SaveWriter.h"
+#include "session/InputCopy.h"
 
 namespace pdfium_bridge {
 namespace {
@@ -23,23 +23,38 @@ uint32_t CopyTextIn(Z_pdfium_instance_t* module, const char* text, bool& outOfMe
     return address;
 }
 
-}  // namespace
-
-bool CreateInModule(ModuleDocument& created) {
-    created = {};
-    return RunModuleCall([&] { created.document = Z_pdfiumZ_FPDF_CreateNewDocument(LiveModule()); });
+// The value a module call made, OutOfMemory when it ran short, or how the call failed.
+template <typename T>
+Expected<T> Outcome(CallResult ran, bool outOfMemory, T value) {
+    if (ran != CallResult::Ok) {
+        return ran;
+    }
+    if (outOfMemory) {
+        return CallResult::OutOfMemory;
+    }
+    return value;
 }
 
-bool LoadInModule(const DocumentBytes& bytes, const char* password, ModuleDocument& loaded, bool& outOfMemory,
-                  RecipePointer* recipe) {
-    loaded = {};
-    const auto keep = [&] {
-        if (recipe != nullptr) {
-            *recipe = LoadedDocumentRecipe(bytes.data, bytes.size, password);
+}  // namespace
+
+Expected<ModuleDocument> CreateDocument(ModuleInstance& instance) {
+    ModuleDocument created{};
+    const CallResult ran =
+        RunModuleCall([&] { created.document = Z_pdfiumZ_FPDF_CreateNewDocument(instance.Module()); });
+    return Outcome(ran, false, created);
+}
+
+Expected<ModuleDocument> LoadDocument(ModuleInstance& instance, const DocumentBytes& bytes, const char* password,
+                                      ThreadTask alongside) {
+    ModuleDocument loaded{};
+    bool outOfMemory = false;
+    const auto runAlongside = [alongside] {
+        if (alongside.run != nullptr) {
+            alongside.run(alongside.context);
         }
     };
-    return RunModuleCall([&] {
-        Z_pdfium_instance_t* const module = LiveModule();
+    const CallResult ran = RunModuleCall([&] {
+        Z_pdfium_instance_t* const module = instance.Module();
         const uint32_t copy = Z_pdfiumZ_malloc(module, bytes.size > 0 ? bytes.size : 1);
         if (copy == 0) {
             outOfMemory = true;
@@ -48,7 +63,7 @@ bool LoadInModule(const DocumentBytes& bytes, const char* password, ModuleDocume
         uint8_t* const target = ModuleBytes(module, copy, bytes.size);
         if (bytes.data != nullptr) {
             std::memcpy(target, bytes.data, bytes.size);
-        } else if (bytes.kept != nullptr && !bytes.kept->CopyTo(target)) {
+        } else if (bytes.copy != nullptr && !bytes.copy->CopyTo(target)) {
             outOfMemory = true;
         }
         const uint32_t passwordCopy = outOfMemory ? 0 : CopyTextIn(module, password, outOfMemory);
@@ -63,33 +78,71 @@ bool LoadInModule(const DocumentBytes& bytes, const char* password, ModuleDocume
         } else {
             loaded.bytes = copy;
         }
-    }, keep);
+    }, runAlongside);
+    return Outcome(ran, outOfMemory, loaded);
 }
 
-bool ImportInModule(uint32_t destination, uint32_t source, const char* range, int index, bool& imported,
-                    int& pagesInserted, bool& outOfMemory) {
-    imported = false;
-    pagesInserted = 0;
-    return RunModuleCall([&] {
-        Z_pdfium_instance_t* const module = LiveModule();
+Expected<int> PageCount(ModuleInstance& instance, uint32_t document) {
+    uint32_t count = 0;
+    const CallResult ran = RunModuleCall([&] { count = Z_pdfiumZ_FPDF_GetPageCount(instance.Module(), document); });
+    return Outcome(ran, false, static_cast<int>(count));
+}
+
+Expected<PagesImported> ImportPages(ModuleInstance& instance, uint32_t destination, uint32_t source,
+                                    const char* range, int index) {
+    PagesImported result{false, 0};
+    bool outOfMemory = false;
+    const CallResult ran = RunModuleCall([&] {
+        Z_pdfium_instance_t* const module = instance.Module();
         const uint32_t rangeCopy = CopyTextIn(module, range, outOfMemory);
         if (!outOfMemory) {
             const uint32_t before = Z_pdfiumZ_FPDF_GetPageCount(module, destination);
-            imported = Z_pdfiumZ_FPDF_ImportPages(module, destination, source, rangeCopy,
-                                                  static_cast<uint32_t>(index)) != 0;
-            pagesInserted = static_cast<int>(Z_pdfiumZ_FPDF_GetPageCount(module, destination) - before);
+            result.imported = Z_pdfiumZ_FPDF_ImportPages(module, destination, source, rangeCopy,
+                                                         static_cast<uint32_t>(index)) != 0;
+            result.pagesInserted = static_cast<int>(Z_pdfiumZ_FPDF_GetPageCount(module, destination) - before);
         }
         if (rangeCopy != 0) {
             Z_pdfiumZ_free(module, rangeCopy);
         }
     });
+    return Outcome(ran, outOfMemory, result);
 }
 
-bool CloseInModule(const ModuleDocument& document) {
+Expected<unsigned long> LastError(ModuleInstance& instance) {
+    uint32_t error = 0;
+    const CallResult ran = RunModuleCall([&] { error = Z_pdfiumZ_FPDF_GetLastError(instance.Module()); });
+    return Outcome(ran, false, static_cast<unsigned long>(error));
+}
+
+Expected<bool> SaveCopy(ModuleInstance& instance, uint32_t document, FPDF_FILEWRITE* writer, FPDF_DWORD flags) {
+    SaveWriter save(writer);
+    instance.SetActiveSave(&save);
+    uint32_t saved = 0;
+    bool outOfMemory = false;
+    const CallResult ran = RunModuleCall([&] {
+        Z_pdfium_instance_t* const module = instance.Module();
+        // PDFium's own view of the record: the version, then WriteBlock as a function-table index.
+        const uint32_t moduleRecord = Z_pdfiumZ_malloc(module, 8);
+        if (moduleRecord == 0) {
+            outOfMemory = true;
+            return;
+        }
+        const uint32_t fields[] = {static_cast<uint32_t>(writer->version), instance.WriteBlockSlot()};
+        std::memcpy(ModuleBytes(module, moduleRecord, sizeof fields), fields, sizeof fields);
+        saved = Z_pdfiumZ_FPDF_SaveAsCopy(module, document, moduleRecord, flags);
+        // What PDFium wrote reaches the caller even when PDFium then failed, as its own blocks would have.
+        save.Finish();
+        Z_pdfiumZ_free(module, moduleRecord);
+    });
+    instance.SetActiveSave(nullptr);
+    return Outcome(ran, outOfMemory, saved != 0);
+}
+
+CallResult CloseDocument(ModuleInstance& instance, const ModuleDocument& document) {
     return RunModuleCall([&] {
-        Z_pdfiumZ_FPDF_CloseDocument(LiveModule(), document.document);
+        Z_pdfiumZ_FPDF_CloseDocument(instance.Module(), document.document);
         if (document.bytes != 0) {
-            Z_pdfiumZ_free(LiveModule(), document.bytes);
+            Z_pdfiumZ_free(instance.Module(), document.bytes);
         }
     });
 }

@@ -1,40 +1,57 @@
-// The document operations inside the module that the exports and the rebuild of documents share. Each runs one
-// module call on the live instance (see ModuleThread.h) and returns false when that call trapped or was
-// stopped: the instance is then never to be used again. A module heap that ran short sets outOfMemory.
+// Every call into PDFium, each as one module call on the given instance (see ModuleThread.h). Trapped means
+// the instance is never to be used again; the caller recovers. OutOfMemory: the module's heap ran short of
+// what the call itself had to copy in.
 #pragma once
 
 #include <cstdint>
 
-#include "session/DocumentRecipes.h"
-#include "session/InputCopy.h"
+#include "CallResult.h"
+#include "PdfiumApi.h"
+#include "instance/ModuleInstance.h"
+#include "thread/ModuleThread.h"
 
 namespace pdfium_bridge {
 
+class InputCopy;
+
 // A document inside the module: PDFium's handle, and the module address of the file bytes it reads (0 for none).
+// document is 0 when PDFium made none.
 struct ModuleDocument {
     uint32_t document;
     uint32_t bytes;
 };
 
-// Where the bytes of a document to load come from: the caller's buffer, or a kept copy.
+// Where the bytes of a document to load come from: the caller's buffer, or a copy of an input.
 struct DocumentBytes {
     const void* data;
-    const InputCopy* kept;
+    const InputCopy* copy;
     uint32_t size;
 };
 
-// document stays 0 when PDFium made none.
-bool CreateInModule(ModuleDocument& created);
+// What an import did: whether PDFium reported success, and how many pages the destination gained, also when
+// PDFium failed part-way.
+struct PagesImported {
+    bool imported;
+    int pagesInserted;
+};
 
-// loaded.document stays 0 when PDFium refused the bytes. With recipe, the recipe of a document loaded from the
-// caller's bytes is made while the module reads them.
-bool LoadInModule(const DocumentBytes& bytes, const char* password, ModuleDocument& loaded, bool& outOfMemory,
-                  RecipePointer* recipe = nullptr);
+Expected<ModuleDocument> CreateDocument(ModuleInstance& instance);
 
-// pagesInserted: how many pages the destination gained, also when PDFium failed part-way.
-bool ImportInModule(uint32_t destination, uint32_t source, const char* range, int index, bool& imported,
-                    int& pagesInserted, bool& outOfMemory);
+// alongside runs on the calling thread while the module reads the bytes.
+Expected<ModuleDocument> LoadDocument(ModuleInstance& instance, const DocumentBytes& bytes, const char* password,
+                                      ThreadTask alongside = {});
 
-bool CloseInModule(const ModuleDocument& document);
+Expected<int> PageCount(ModuleInstance& instance, uint32_t document);
+
+Expected<PagesImported> ImportPages(ModuleInstance& instance, uint32_t destination, uint32_t source,
+                                    const char* range, int index);
+
+// PDFium's error of the last call that reached it.
+Expected<unsigned long> LastError(ModuleInstance& instance);
+
+// Writes the document through the caller's record; the value is what PDFium returned.
+Expected<bool> SaveCopy(ModuleInstance& instance, uint32_t document, FPDF_FILEWRITE* writer, FPDF_DWORD flags);
+
+CallResult CloseDocument(ModuleInstance& instance, const ModuleDocument& document);
 
 }  // namespace pdfium_bridge

@@ -2,77 +2,63 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include "instance/ModuleInstance.h"
 #include "thread/ModuleThread.h"
 
 namespace pdfium_bridge {
-namespace {
 
-struct Save {
-    FPDF_FILEWRITE* writer = nullptr;
-    // Null when it could not be had: the blocks then go to the caller as PDFium writes them.
-    std::unique_ptr<uint8_t[]> gathered;
-    size_t used = 0;
-    bool refused = false;
-};
+SaveWriter::SaveWriter(FPDF_FILEWRITE* writer)
+    : writer_(writer), gathered_(new (std::nothrow) uint8_t[GatheredBlockSize]) {}
 
-Save Current;
-
-bool HandOver(const uint8_t* data, size_t size) {
+bool SaveWriter::HandOver(const uint8_t* data, size_t size) {
     // The caller gets its own record back, so a record embedded in a larger structure keeps working.
     // Called on the module's thread; the caller's callback runs on the caller's own thread.
-    if (CallWriteBlock(Current.writer, data, static_cast<unsigned long>(size)) != 0) {
+    int written = 0;
+    auto write = [&] { written = writer_->WriteBlock(writer_, data, static_cast<unsigned long>(size)); };
+    RunOnCallingThread(ThreadTask::Of(write));
+    if (written != 0) {
         return true;
     }
-    Current.refused = true;
+    refused_ = true;
     return false;
 }
 
-}  // namespace
-
-void BeginSave(FPDF_FILEWRITE* writer) {
-    Current = Save{};
-    Current.writer = writer;
-    Current.gathered.reset(new (std::nothrow) uint8_t[GatheredBlockSize]);
-}
-
-void FinishSave() {
-    if (Current.writer != nullptr && !Current.refused && Current.used > 0) {
-        HandOver(Current.gathered.get(), Current.used);
-    }
-    Current = Save{};
-}
-
-void AbandonSave() {
-    Current = Save{};
-}
-
-uint32_t WriteBlockFromModule(void* module, uint32_t /*record*/, uint32_t data, uint32_t size) {
-    if (Current.writer == nullptr || Current.writer->WriteBlock == nullptr || Current.refused) {
-        return 0;
-    }
-    const uint8_t* block = ModuleBytes(static_cast<Z_pdfium_instance_t*>(module), data, size);
-    if (!Current.gathered) {
-        return HandOver(block, size) ? 1 : 0;
+bool SaveWriter::Write(const uint8_t* data, size_t size) {
+    if (!gathered_) {
+        return HandOver(data, size);
     }
     size_t left = size;
     while (left > 0) {
-        const size_t taken = std::min(left, GatheredBlockSize - Current.used);
-        std::memcpy(Current.gathered.get() + Current.used, block, taken);
-        Current.used += taken;
-        block += taken;
+        const size_t taken = std::min(left, GatheredBlockSize - used_);
+        std::memcpy(gathered_.get() + used_, data, taken);
+        used_ += taken;
+        data += taken;
         left -= taken;
-        if (Current.used == GatheredBlockSize) {
-            if (!HandOver(Current.gathered.get(), GatheredBlockSize)) {
-                return 0;
+        if (used_ == GatheredBlockSize) {
+            if (!HandOver(gathered_.get(), GatheredBlockSize)) {
+                return false;
             }
-            Current.used = 0;
+            used_ = 0;
         }
     }
-    return 1;
+    return true;
+}
+
+void SaveWriter::Finish() {
+    if (!refused_ && used_ > 0) {
+        HandOver(gathered_.get(), used_);
+    }
+    used_ = 0;
+}
+
+uint32_t WriteBlockFromModule(void* module, uint32_t /*record*/, uint32_t data, uint32_t size) {
+    SaveWriter* const save = ModuleInstance::Of(module).ActiveSave();
+    if (save == nullptr || save->Refused()) {
+        return 0;
+    }
+    return save->Write(ModuleBytes(static_cast<Z_pdfium_instance_t*>(module), data, size), size) ? 1 : 0;
 }
 
 }  // namespace pdfium_bridge

@@ -1,22 +1,24 @@
-#include "session/DocumentRebuild.h"
-
+// Making documents again from their recipes: after a trap took their instance, and after an import that failed
+// part-way left pages behind in its destination.
 #include <vector>
 
-#include "session/DocumentTable.h"
-#include "instance/PdfiumCalls.h"
-#include "instance/ModuleInstance.h"
+#include "session/Session.h"
 
 namespace pdfium_bridge {
 namespace {
-
-enum class Outcome { Made, Failed, Trapped };
 
 const char* TextOrNull(const std::optional<std::string>& text) {
     return text ? text->c_str() : nullptr;
 }
 
-// Makes the document of a recipe in the live instance: the document it began as, then each import in order.
-Outcome Make(const DocumentRecipe& recipe, ModuleDocument& made) {
+// A document that could not be made without a trap: PDFium refused its bytes or one of its imports, or memory
+// was short.
+constexpr ModuleDocument NotMade{0, 0};
+
+// Makes the document of a recipe in the instance: the document it began as, then each import in order.
+// Trapped when a module call trapped on the way (the instance is then not to be used again); otherwise the
+// document, NotMade when it could not be made.
+Expected<ModuleDocument> Make(ModuleInstance& instance, const DocumentRecipe& recipe) {
     std::vector<const DocumentRecipe::Imported*> imports;
     const DocumentRecipe* first = &recipe;
     while (const auto* imported = std::get_if<DocumentRecipe::Imported>(&first->step)) {
@@ -24,37 +26,36 @@ Outcome Make(const DocumentRecipe& recipe, ModuleDocument& made) {
         first = imported->into.get();
     }
     const auto& opened = std::get<DocumentRecipe::Opened>(first->step);
-    bool outOfMemory = false;
-    const bool ran = opened.bytes != nullptr
-                         ? LoadInModule({nullptr, opened.bytes.get(), opened.bytes->Size()},
-                                        TextOrNull(opened.password), made, outOfMemory)
-                         : CreateInModule(made);
-    if (!ran) {
-        return Outcome::Trapped;
+    const Expected<ModuleDocument> made =
+        opened.bytes != nullptr
+            ? LoadDocument(instance, {nullptr, opened.bytes.get(), opened.bytes->Size()}, TextOrNull(opened.password))
+            : CreateDocument(instance);
+    if (made.Result() == CallResult::Trapped) {
+        return CallResult::Trapped;
     }
-    if (made.document == 0) {
-        return Outcome::Failed;
+    if (!made.Ok() || made->document == 0) {
+        return NotMade;
     }
     for (auto step = imports.rbegin(); step != imports.rend(); ++step) {
-        ModuleDocument source{};
-        const Outcome sourceMade = Make(*(*step)->source, source);
-        if (sourceMade == Outcome::Trapped) {
-            return Outcome::Trapped;
+        const Expected<ModuleDocument> source = Make(instance, *(*step)->source);
+        if (!source.Ok()) {
+            return CallResult::Trapped;
         }
         bool imported = false;
-        if (sourceMade == Outcome::Made) {
-            int inserted = 0;
-            if (!ImportInModule(made.document, source.document, TextOrNull((*step)->range), (*step)->index, imported,
-                                inserted, outOfMemory) ||
-                !CloseInModule(source)) {
-                return Outcome::Trapped;
+        if (source->document != 0) {
+            const auto result =
+                ImportPages(instance, made->document, source->document, TextOrNull((*step)->range), (*step)->index);
+            if (result.Result() == CallResult::Trapped || CloseDocument(instance, *source) == CallResult::Trapped) {
+                return CallResult::Trapped;
             }
+            imported = result.Ok() && result->imported;
         }
         if (!imported) {
-            return CloseInModule(made) ? Outcome::Failed : Outcome::Trapped;
+            return CloseDocument(instance, *made) == CallResult::Trapped ? Expected<ModuleDocument>(CallResult::Trapped)
+                                                                          : NotMade;
         }
     }
-    return Outcome::Made;
+    return made;
 }
 
 void MarkDead(FpdfDocumentRecord& record) {
@@ -63,11 +64,18 @@ void MarkDead(FpdfDocumentRecord& record) {
 
 }  // namespace
 
-void RecoverFromTrap(const FpdfDocumentRecord* culprit) {
-    const uint32_t trapped = InstanceGeneration();
-    DiscardModule();
+void Session::Revive(FpdfDocumentRecord& record, const ModuleDocument& made) const {
+    record.generation = instance_->Generation();
+    record.document = made.document;
+    record.bytes = made.bytes;
+}
+
+void Session::Recover(const FpdfDocumentRecord* culprit) {
+    reported_ = CallResult::Trapped;
+    const uint32_t trapped = instancesBuilt_;
+    instance_.reset();
     std::vector<FpdfDocumentRecord*> pending;
-    for (FpdfDocumentRecord* record : DocumentRecordsOf(trapped)) {
+    for (FpdfDocumentRecord* record : documents_.RecordsOf(trapped)) {
         if (record == culprit || record->recipe == nullptr) {
             MarkDead(*record);
         } else {
@@ -82,7 +90,7 @@ void RecoverFromTrap(const FpdfDocumentRecord* culprit) {
         if (pending.empty()) {
             return;
         }
-        if (!EnsureLiveModule()) {
+        if (EnsureInstance() != CallResult::Ok) {
             for (FpdfDocumentRecord* record : pending) {
                 MarkDead(*record);
             }
@@ -91,23 +99,18 @@ void RecoverFromTrap(const FpdfDocumentRecord* culprit) {
         bool trappedAgain = false;
         for (size_t i = 0; i < pending.size() && !trappedAgain;) {
             FpdfDocumentRecord& record = *pending[i];
-            ModuleDocument made{};
-            switch (Make(*record.recipe, made)) {
-            case Outcome::Made:
-                record.generation = InstanceGeneration();
-                record.document = made.document;
-                record.bytes = made.bytes;
+            const Expected<ModuleDocument> made = Make(*instance_, *record.recipe);
+            if (made.Ok() && made->document != 0) {
+                Revive(record, *made);
                 ++i;
-                break;
-            case Outcome::Trapped:
-                DiscardModule();
-                trappedAgain = true;
-                [[fallthrough]];
-            case Outcome::Failed:
-                MarkDead(record);
-                pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
-                break;
+                continue;
             }
+            if (made.Result() == CallResult::Trapped) {
+                instance_.reset();
+                trappedAgain = true;
+            }
+            MarkDead(record);
+            pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
         }
         if (!trappedAgain) {
             return;
@@ -115,23 +118,17 @@ void RecoverFromTrap(const FpdfDocumentRecord* culprit) {
     }
 }
 
-bool RemakeDocument(FpdfDocumentRecord& record) {
-    if (!CloseInModule({record.document, record.bytes})) {
-        RecoverFromTrap(&record);
-        return false;
+void Session::Remake(FpdfDocumentRecord& record) {
+    if (Checked(pdfium_bridge::CloseDocument(*instance_, {record.document, record.bytes}), &record) != CallResult::Ok) {
+        return;
     }
-    ModuleDocument made{};
-    const Outcome outcome = record.recipe != nullptr ? Make(*record.recipe, made) : Outcome::Failed;
-    if (outcome == Outcome::Made) {
-        record.document = made.document;
-        record.bytes = made.bytes;
-        return true;
+    const Expected<ModuleDocument> made = record.recipe != nullptr ? Make(*instance_, *record.recipe) : NotMade;
+    if (made.Ok() && made->document != 0) {
+        Revive(record, *made);
+        return;
     }
-    if (outcome == Outcome::Trapped) {
-        RecoverFromTrap(&record);
-    }
+    Checked(made.Result(), &record);
     MarkDead(record);
-    return false;
 }
 
 }  // namespace pdfium_bridge

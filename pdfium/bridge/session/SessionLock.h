@@ -1,4 +1,4 @@
-// One lock around the module instance: PDFium is not thread-safe.
+// One lock around the session and its instance: PDFium is not thread-safe.
 #pragma once
 
 #include <windows.h>
@@ -7,7 +7,7 @@
 
 namespace pdfium_bridge {
 
-// Holds the instance for the calling thread. A call made from inside a call on the same thread
+// Holds the session for the calling thread. A call made from inside a call on the same thread
 // (a write callback calling back into the library) does not wait for itself: it is refused instead.
 class SessionLock {
 public:

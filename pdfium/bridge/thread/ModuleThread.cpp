@@ -2,22 +2,21 @@
 
 #include <windows.h>
 
+#include "HandleOwners.h"
 #include "thread/CallBounds.h"
 
 namespace pdfium_bridge {
 namespace {
 
-// One thread serves every caller: the instance lock lets one call at a time hand it work. The hand-over is a
+// One thread serves every caller: the session lock lets one call at a time hand it work. The hand-over is a
 // slim lock and two condition variables rather than events: a call costs two hand-overs (and a written block
 // two more), and these stay inside the process where an event's wait may not.
 struct ModuleThreadState {
     SRWLOCK lock = SRWLOCK_INIT;
     CONDITION_VARIABLE forModule = CONDITION_VARIABLE_INIT;  // work, a request's answer, or idleness
     CONDITION_VARIABLE forCaller = CONDITION_VARIABLE_INIT;  // the call finished, or it needs the calling thread
-    void(__cdecl* body)(void*) = nullptr;
-    void* context = nullptr;
-    void(__cdecl* callback)(void*) = nullptr;
-    void* callbackContext = nullptr;
+    ThreadTask body;
+    ThreadTask callback;  // a request for the calling thread; run is null when there is none
     bool work = false;
     bool finished = false;
     bool running = false;  // a module thread is there and has not decided to end
@@ -89,7 +88,7 @@ DWORD WINAPI ModuleThreadMain(void* library) {
             }
             State.work = false;
         }
-        State.body(State.context);
+        State.body.run(State.body.context);
         const StateLock lock;
         State.finished = true;
         WakeConditionVariable(&State.forCaller);
@@ -101,63 +100,60 @@ DWORD WINAPI ModuleThreadMain(void* library) {
 
 }  // namespace
 
-bool StartModuleThread() {
+CallResult StartModuleThread() {
     const StateLock lock;
     State.idle = false;
     if (State.running) {
-        return true;
+        return CallResult::Ok;
     }
-    HMODULE library = nullptr;
+    UniqueLibrary library;
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&ModuleThreadMain),
-                            &library)) {
-        return false;
+                            library.Put())) {
+        return CallResult::NoThread;
     }
     // Nobody waits for the thread to end: it ends on its own, letting go of the library as it does.
-    const HANDLE thread = CreateThread(nullptr, ModuleThreadStack, ModuleThreadMain, library,
-                                       STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (thread == nullptr) {
-        FreeLibrary(library);
-        return false;
+    const UniqueHandle thread(CreateThread(nullptr, ModuleThreadStack, ModuleThreadMain, library.Get(),
+                                           STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+    if (!thread) {
+        return CallResult::NoThread;
     }
-    CloseHandle(thread);
+    library.Detach();
     State.running = true;
-    return true;
+    return CallResult::Ok;
 }
 
-bool RunOnModuleThread(void(__cdecl* body)(void*), void* context, void(__cdecl* alongside)(void*),
-                       void* alongsideContext) {
-    if (!StartModuleThread()) {
-        return false;
+CallResult RunOnModuleThread(ThreadTask body, ThreadTask alongside) {
+    if (const CallResult started = StartModuleThread(); started != CallResult::Ok) {
+        return started;
     }
     AllowCallToRun();
     ULONGLONG deadline = GetTickCount64() + CurrentCallTimeBoundMs();
     AcquireSRWLockExclusive(&State.lock);
     State.body = body;
-    State.context = context;
     State.finished = false;
     State.work = true;
     WakeConditionVariable(&State.forModule);
-    if (alongside != nullptr) {
+    if (alongside.run != nullptr) {
         ReleaseSRWLockExclusive(&State.lock);
-        alongside(alongsideContext);
+        alongside.run(alongside.context);
         AcquireSRWLockExclusive(&State.lock);
     }
 
     bool stopped = false;
     while (!State.finished) {
-        if (State.callback != nullptr) {
+        if (State.callback.run != nullptr) {
             // Client code runs without the lock (it may take long), and its time does not count.
-            void(__cdecl* const callback)(void*) = State.callback;
+            const ThreadTask callback = State.callback;
             ReleaseSRWLockExclusive(&State.lock);
             const ULONGLONG began = GetTickCount64();
-            callback(State.callbackContext);
+            callback.run(callback.context);
             deadline += GetTickCount64() - began;
             AcquireSRWLockExclusive(&State.lock);
-            State.callback = nullptr;
+            State.callback = {};
             WakeConditionVariable(&State.forModule);
             continue;
         }
-        if (SpinUntil([] { return State.finished || State.callback != nullptr; })) {
+        if (SpinUntil([] { return State.finished || State.callback.run != nullptr; })) {
             continue;
         }
         DWORD wait = INFINITE;
@@ -173,36 +169,19 @@ bool RunOnModuleThread(void(__cdecl* body)(void*), void* context, void(__cdecl* 
         }
     }
     ReleaseSRWLockExclusive(&State.lock);
-    return true;
+    return CallResult::Ok;
 }
 
-void RunOnCallingThread(void(__cdecl* fn)(void*), void* context) {
+void RunOnCallingThread(ThreadTask task) {
     const StateLock lock;
-    State.callback = fn;
-    State.callbackContext = context;
+    State.callback = task;
     WakeConditionVariable(&State.forCaller);
-    const auto answered = [] { return State.callback == nullptr; };
+    const auto answered = [] { return State.callback.run == nullptr; };
     if (!SpinUntil(answered)) {
         while (!answered()) {
             SleepConditionVariableSRW(&State.forModule, &State.lock, INFINITE, 0);
         }
     }
-}
-
-int CallWriteBlock(FPDF_FILEWRITE* writer, const void* data, unsigned long size) {
-    struct Block {
-        FPDF_FILEWRITE* writer;
-        const void* data;
-        unsigned long size;
-        int result;
-    } block{writer, data, size, 0};
-    RunOnCallingThread(
-        [](void* context) {
-            auto* const block = static_cast<Block*>(context);
-            block->result = block->writer->WriteBlock(block->writer, block->data, block->size);
-        },
-        &block);
-    return block.result;
 }
 
 void ReleaseModuleThread() {

@@ -6,40 +6,46 @@
 namespace pdfium_bridge {
 namespace {
 
-// One guarded call at a time: the instance lock serialises callers and re-entry is refused.
-std::jmp_buf* Landing = nullptr;
-std::jmp_buf* LongjmpTarget = nullptr;
+// What one guarded call needs to be left by a trap or an emulated longjmp. It lives in RunTrapGuardedRaw's
+// frame; the generated code's traps and longjmps take no context, so they find it through Innermost. One
+// guarded call runs at a time (the session lock serialises callers and re-entry is refused); an inner one
+// would hide the outer until it returns.
+struct GuardedCall {
+    std::jmp_buf landing;
+    std::jmp_buf* longjmpTarget = nullptr;
+    GuardedCall* outer = nullptr;
+};
+
+GuardedCall* Innermost = nullptr;
 
 }  // namespace
 
-bool RunTrapGuardedRaw(void (*body)(void*), void* context) {
-    std::jmp_buf landing;
-    std::jmp_buf* const outer = Landing;
-    Landing = &landing;
-    LongjmpTarget = nullptr;
+CallResult RunTrapGuardedRaw(void(__cdecl* body)(void*), void* context) {
+    GuardedCall call;
+    call.outer = Innermost;
+    Innermost = &call;
     wasm_rt_call_stack_depth = 0;
-    if (setjmp(landing) == 0) {
+    if (setjmp(call.landing) == 0) {
         body(context);
-        Landing = outer;
-        return true;
+        Innermost = call.outer;
+        return CallResult::Ok;
     }
     // A trap skipped every invoke_* frame between here and the fault.
-    Landing = outer;
-    LongjmpTarget = nullptr;
+    Innermost = call.outer;
     wasm_rt_call_stack_depth = 0;
-    return false;
+    return CallResult::Trapped;
 }
 
 std::jmp_buf*& InnermostLongjmpTarget() {
-    return LongjmpTarget;
+    return Innermost->longjmpTarget;
 }
 
 void Trap(wasm_rt_trap_t code) {
-    if (Landing == nullptr) {
+    if (Innermost == nullptr) {
         // Module code only ever runs inside a guarded call; reaching this is a bridge defect.
         std::abort();
     }
-    std::longjmp(*Landing, static_cast<int>(code));
+    std::longjmp(Innermost->landing, static_cast<int>(code));
 }
 
 }  // namespace pdfium_bridge

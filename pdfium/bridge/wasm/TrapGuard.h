@@ -5,22 +5,24 @@
 #include <csetjmp>
 #include <type_traits>
 
+#include "CallResult.h"
 #include "wasm-rt.h"
 
 namespace pdfium_bridge {
 
-// Runs body(context); true when it returned, false when the module trapped inside it. The trap
-// returns here with longjmp, so the frames it skips must own nothing: no object with a destructor
-// may be alive across a call into the module inside body.
-bool RunTrapGuardedRaw(void (*body)(void*), void* context);
+// Runs body(context); Ok when it returned, Trapped when the module trapped inside it. The trap returns here
+// with longjmp, so the frames it skips must own nothing: no object with a destructor may be alive across a
+// call into the module inside body.
+CallResult RunTrapGuardedRaw(void(__cdecl* body)(void*), void* context);
 
 template <typename Body>
-bool RunTrapGuarded(Body&& body) {
+CallResult RunTrapGuarded(Body&& body) {
     using Callable = std::remove_reference_t<Body>;
     return RunTrapGuardedRaw([](void* context) { (*static_cast<Callable*>(context))(); }, &body);
 }
 
-// Where the module's emulated longjmp lands: the innermost invoke_* call, null outside any.
+// Where the module's emulated longjmp lands in the innermost guarded call: its innermost invoke_* call, null
+// outside any.
 std::jmp_buf*& InnermostLongjmpTarget();
 
 // The trap of the innermost guarded call; the module's call-depth count starts again at 0.
