@@ -25,7 +25,7 @@ enum class CallResult : uint8_t {
     BadArguments,
 };
 
-// A value, or the failure that kept it from being made.
+// A value, or the failure that stopped it being made.
 template <typename T>
 class Expected {
 public:

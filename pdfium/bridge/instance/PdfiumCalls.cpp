@@ -63,7 +63,7 @@ Expected<ModuleDocument> LoadDocument(ModuleInstance& instance, const DocumentBy
         uint8_t* const target = ModuleBytes(module, copy, bytes.size);
         if (bytes.data != nullptr) {
             std::memcpy(target, bytes.data, bytes.size);
-        } else if (bytes.copy != nullptr && !bytes.copy->CopyTo(target)) {
+        } else if (bytes.copy != nullptr && bytes.copy->CopyTo(target) != CallResult::Ok) {
             outOfMemory = true;
         }
         const uint32_t passwordCopy = outOfMemory ? 0 : CopyTextIn(module, password, outOfMemory);

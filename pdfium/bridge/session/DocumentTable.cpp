@@ -4,7 +4,7 @@
 
 namespace pdfium_bridge {
 
-FPDF_DOCUMENT DocumentTable::Add(uint32_t generation, uint32_t document, uint32_t bytes, RecipePointer recipe) {
+Expected<FPDF_DOCUMENT> DocumentTable::Add(uint32_t generation, uint32_t document, uint32_t bytes, RecipePointer recipe) {
     try {
         auto record =
             std::make_unique<FpdfDocumentRecord>(FpdfDocumentRecord{generation, document, bytes, std::move(recipe)});
@@ -12,7 +12,7 @@ FPDF_DOCUMENT DocumentTable::Add(uint32_t generation, uint32_t document, uint32_
         records_.emplace(handle, std::move(record));
         return handle;
     } catch (const std::bad_alloc&) {
-        return nullptr;
+        return CallResult::OutOfMemory;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "CallResult.h"
 #include "PdfiumApi.h"
 #include "session/DocumentRecipes.h"
 
@@ -20,8 +21,8 @@ namespace pdfium_bridge {
 
 class DocumentTable {
 public:
-    // A new record for a document of the instance of that generation; null when memory for it is short.
-    FPDF_DOCUMENT Add(uint32_t generation, uint32_t document, uint32_t bytes, RecipePointer recipe);
+    // A new record for a document of the instance of that generation; OutOfMemory when memory for it is short.
+    Expected<FPDF_DOCUMENT> Add(uint32_t generation, uint32_t document, uint32_t bytes, RecipePointer recipe);
 
     // The record behind a handle, or null for a handle this library did not give out or already closed.
     FpdfDocumentRecord* Find(FPDF_DOCUMENT handle) const;

@@ -52,17 +52,17 @@ InputCopy::~InputCopy() {
     }
 }
 
-bool InputCopy::CopyTo(uint8_t* destination) const {
+CallResult InputCopy::CopyTo(uint8_t* destination) const {
     if (heap_ != nullptr) {
         std::memcpy(destination, heap_.get(), size_);
-        return true;
+        return CallResult::Ok;
     }
     const UniqueView view(MapViewOfFile(section_.Get(), FILE_MAP_READ, 0, 0, size_));
     if (!view) {
-        return false;
+        return CallResult::OutOfMemory;
     }
     std::memcpy(destination, view.Get(), size_);
-    return true;
+    return CallResult::Ok;
 }
 
 }  // namespace pdfium_bridge

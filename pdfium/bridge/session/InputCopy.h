@@ -1,12 +1,14 @@
-// A copy of a document's file bytes, kept while a recipe needs it. A merge keeps every input it imported until
-// the merged document is closed, and a 32-bit client has no room to keep them all beside the module's memory:
-// beyond a small heap budget, copies go to sections backed by the paging file, outside the address space.
+// A copy of a document's file bytes, held while a recipe needs it. A merge holds a copy of every input it
+// imported until the merged document is closed, and a 32-bit client has no room for them all beside the
+// module's memory: beyond a small heap budget, copies go to sections backed by the paging file, outside the
+// address space.
 // Small inputs stay on the heap because a section costs several system calls however small it is.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "CallResult.h"
 #include "HandleOwners.h"
 
 namespace pdfium_bridge {
@@ -22,8 +24,8 @@ public:
 
     uint32_t Size() const { return size_; }
 
-    // Copies the bytes to destination, which holds Size() bytes; false when no view could be mapped.
-    bool CopyTo(uint8_t* destination) const;
+    // Copies the bytes to destination, which holds Size() bytes; OutOfMemory when no view could be mapped.
+    CallResult CopyTo(uint8_t* destination) const;
 
 private:
     InputCopy(UniqueHandle section, std::unique_ptr<uint8_t[]> heap, uint32_t size)

@@ -49,11 +49,11 @@ Expected<FPDF_DOCUMENT> Session::Register(const ModuleDocument& made, RecipePoin
     if (made.document == 0) {
         return FPDF_DOCUMENT{nullptr};
     }
-    if (FPDF_DOCUMENT handle = documents_.Add(instance_->Generation(), made.document, made.bytes, std::move(recipe))) {
-        return handle;
+    const auto added = documents_.Add(instance_->Generation(), made.document, made.bytes, std::move(recipe));
+    if (!added.Ok()) {
+        Checked(pdfium_bridge::CloseDocument(*instance_, made), nullptr);
     }
-    Checked(pdfium_bridge::CloseDocument(*instance_, made), nullptr);
-    return CallResult::OutOfMemory;
+    return added;
 }
 
 Expected<FPDF_DOCUMENT> Session::CreateDocument() {

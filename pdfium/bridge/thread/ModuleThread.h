@@ -51,7 +51,7 @@ CallResult RunModuleCall(Body&& body) {
 }
 
 // The same, with alongside() run on this thread while the module works: work of the bridge's own that need
-// not wait for the call, such as keeping a copy of the bytes PDFium is reading.
+// not wait for the call, such as copying the bytes PDFium is reading.
 template <typename Body, typename Alongside>
 CallResult RunModuleCall(Body&& body, Alongside&& alongside) {
     struct Call {
