@@ -53,7 +53,7 @@ void SaveWriter::Finish() {
     used_ = 0;
 }
 
-uint32_t WriteBlockFromModule(void* module, uint32_t /*record*/, uint32_t data, uint32_t size) {
+uint32_t __cdecl WriteBlockFromModule(void* module, uint32_t /*record*/, uint32_t data, uint32_t size) {
     SaveWriter* const save = ModuleInstance::Of(module).ActiveSave();
     if (save == nullptr || save->Refused()) {
         return 0;

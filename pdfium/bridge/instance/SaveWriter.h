@@ -43,6 +43,6 @@ private:
 
 // The host function behind the module's WriteBlock slot: called with the module instance as context, it
 // writes into the instance's active save.
-uint32_t WriteBlockFromModule(void* module, uint32_t record, uint32_t data, uint32_t size);
+uint32_t __cdecl WriteBlockFromModule(void* module, uint32_t record, uint32_t data, uint32_t size);
 
 }  // namespace pdfium_bridge
