@@ -38,6 +38,7 @@ public:
     // True while a document of the current instance is open.
     bool AnyLiveDocument() const;
 
+    // These need a live instance: Begin succeeded, and the records given are live.
     Expected<FPDF_DOCUMENT> CreateDocument();
     Expected<FPDF_DOCUMENT> LoadDocument(const void* data, uint32_t size, const char* password);
     Expected<int> PageCount(const FpdfDocumentRecord& record);
