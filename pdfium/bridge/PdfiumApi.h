@@ -4,7 +4,7 @@
 
 extern "C" {
 
-struct FpdfDocumentRecord;  // opaque to callers; see DocumentHandles.h
+struct FpdfDocumentRecord;  // opaque to callers; see session/DocumentTable.h
 using FPDF_DOCUMENT = FpdfDocumentRecord*;
 using FPDF_BOOL = int;
 using FPDF_DWORD = unsigned long;
