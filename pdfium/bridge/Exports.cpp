@@ -73,13 +73,13 @@ bool Ready(const ExportedCall& call) {
     return !call.Reentered() && Succeeded(TheSession.Begin());
 }
 
-// The record of a live document; a dead one (its instance trapped) reports what its trap did.
+// The record of a live document; a dead one reports what took it (a trap, or memory that ran out).
 FpdfDocumentRecord* LiveRecord(FPDF_DOCUMENT handle) {
     FpdfDocumentRecord* const record = TheSession.Find(handle);
     if (record == nullptr) {
         return nullptr;
     }
-    return Succeeded(TheSession.IsLive(*record) ? CallResult::Ok : CallResult::DeadDocument) ? record : nullptr;
+    return Succeeded(TheSession.IsLive(*record) ? CallResult::Ok : Session::WhyDead(*record)) ? record : nullptr;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "EngineFixture.h"
 #include "engine/MergePdfFiles.h"
@@ -24,6 +26,32 @@ public:
     LowerCallBound(const LowerCallBound&) = delete;
     LowerCallBound& operator=(const LowerCallBound&) = delete;
 };
+
+// A memory limit for PDFium that the tests can only lower, so that running out of it takes a few inputs.
+class LowerMemoryLimit {
+public:
+    explicit LowerMemoryLimit(const wchar_t* megabytes) {
+        SetEnvironmentVariableW(L"PDFIUM_BRIDGE_MEMORY_LIMIT_MB", megabytes);
+    }
+    ~LowerMemoryLimit() { SetEnvironmentVariableW(L"PDFIUM_BRIDGE_MEMORY_LIMIT_MB", nullptr); }
+    LowerMemoryLimit(const LowerMemoryLimit&) = delete;
+    LowerMemoryLimit& operator=(const LowerMemoryLimit&) = delete;
+};
+
+// A readable one-page document whose content stream is `padding` blanks after its text: PDFium keeps a copy of
+// the stream in the merged document, so every input merged adds its size to PDFium's memory.
+std::string PaddedPagePdf(size_t padding) {
+    const std::string text = "BT /F1 48 Tf 100 400 Td (P1) Tj ET";
+    std::string pdf = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                      "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                      "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                      "/Resources << /Font << /F1 5 0 R >> >> >>\nendobj\n"
+                      "4 0 obj\n<< /Length " + std::to_string(text.size() + padding) + " >>\nstream\n" + text;
+    pdf.append(padding, ' ');
+    pdf += "\nendstream\nendobj\n5 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\nendobj\n"
+           "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    return pdf;
+}
 
 struct HostileCase {
     const wchar_t* fixture;
@@ -90,6 +118,66 @@ TEST_F(MergeHostileInputsTest, AnInputThatTrapsWhileOpeningCostsItsOwnPagesOnly)
                             L"Successfully merged 2 pages from b2.pdf",
                             L"Successfully saved merged document (5 pages) to " + out.wstring()}));
     EXPECT_EQ(merged, (std::vector<int32_t>{3, 0, 2}));
+    EXPECT_EQ(PageTexts(out), (Strings{"A1", "A2", "A3", "B1", "B2"}));
+}
+
+// A file that makes PDFium loop costs a bound sized to its few bytes, not the minute a large save may need.
+TEST_F(MergeHostileInputsTest, ASmallLoopingFileHoldsTheCallForSecondsNotAMinute) {
+    engine::InputTable inputs{Input(Fixture(L"a3.pdf")), Input(Fixture(L"selfparent.pdf")), Input(Fixture(L"b2.pdf"))};
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(engine::MergePdfFiles(out.wstring(), inputs, false, nullptr), 0);
+    const ULONGLONG elapsed = GetTickCount64() - start;
+    EXPECT_LT(elapsed, 10'000u);
+    EXPECT_EQ(Log(), LogOf({L"Merging 3 pdf files...", L"Successfully merged 3 pages from a3.pdf",
+                            L"Error FPDF_ERR_FORMAT merging pages from selfparent.pdf",
+                            L"Successfully merged 2 pages from b2.pdf",
+                            L"Successfully saved merged document (5 pages) to " + out.wstring()}));
+}
+
+// When PDFium's memory cannot grow, the files are not to blame: the input being merged then, and every later
+// one, is logged with PDFium's "unknown error", the merge ends without saving anything broken, and the memory
+// is given back, so that the next merge works.
+TEST_F(MergeHostileInputsTest, RunningOutOfMemoryIsNoFilesFaultAndSavesNothing) {
+    using testing_support::PromptDriver;
+    constexpr int Count = 12;
+    engine::InputTable inputs;
+    for (int i = 0; i < Count; ++i) {
+        const auto path = folder / (L"padded" + std::to_wstring(i) + L".pdf");
+        std::ofstream(path, std::ios::binary) << PaddedPagePdf(6u << 20);
+        inputs.push_back(Input(path));
+    }
+    // Should the memory run out while an input is opened rather than merged, the merge offers the password
+    // prompt, as it does for every input that does not open; nobody answers it here.
+    PromptDriver driver(L"Password protection", {{L"", PromptDriver::Close::EscapeKey}});
+    const LowerMemoryLimit limit(L"64");
+    std::vector<int32_t> merged;
+    EXPECT_NE(engine::MergePdfFiles(out.wstring(), inputs, false, &merged), 0);
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_LE(driver.Prompts().size(), 1u);
+
+    const std::wstring log = Log();
+    EXPECT_EQ(log.find(L"FPDF_ERR_FORMAT"), std::wstring::npos) << testing_support::Narrow(log);
+    int mergedCount = 0;
+    while (mergedCount < Count && merged[static_cast<size_t>(mergedCount)] == 1) ++mergedCount;
+    ASSERT_GT(mergedCount, 0) << "the limit left no room for one input";
+    ASSERT_LT(mergedCount, Count) << "the memory never ran out";
+    std::vector<std::wstring> lines{L"Merging 12 pdf files..."};
+    for (int i = 0; i < Count; ++i) {
+        const std::wstring name = L"padded" + std::to_wstring(i) + L".pdf";
+        if (i < mergedCount) {
+            lines.push_back(L"Successfully merged 1 pages from " + name);
+        } else if (i == mergedCount && driver.Prompts().size() == 1) {
+            lines.push_back(L"Error FPDF_ERR_UNKNOWN reading " + name);
+        } else {
+            lines.push_back(L"Error FPDF_ERR_UNKNOWN merging pages from " + name);
+        }
+    }
+    lines.push_back(L"Error FPDF_ERR_UNKNOWN trying to save output file.");
+    EXPECT_EQ(log, LogOf(lines));
+
+    engine::ResetLog();
+    engine::InputTable small{Input(Fixture(L"a3.pdf")), Input(Fixture(L"b2.pdf"))};
+    EXPECT_EQ(engine::MergePdfFiles(out.wstring(), small, false, nullptr), 0);
     EXPECT_EQ(PageTexts(out), (Strings{"A1", "A2", "A3", "B1", "B2"}));
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "LoweredLimit.h"
 #include "instance/ModuleInstance.h"
 #include "wasm/TrapGuard.h"
 
@@ -226,27 +227,39 @@ f64 Z_envZ_emscripten_date_now(Z_env_instance_t*) {
     return static_cast<f64>(ticks - UnixEpochTicks) / 10000.0;
 }
 
+// The most the module's memory may grow to: its own limit, or a lower one that the test suite sets through
+// PDFIUM_BRIDGE_MEMORY_LIMIT_MB so that it can see the memory run out after a few inputs.
+uint64_t MemoryLimit(const wasm_rt_memory_t& memory) {
+    constexpr uint64_t PageSize = 65536;
+    const uint64_t moduleLimit = uint64_t{memory.max_pages} * PageSize;
+    return pdfium_bridge::LoweredLimit(L"PDFIUM_BRIDGE_MEMORY_LIMIT_MB", moduleLimit >> 20) << 20;
+}
+
 // Grows geometrically like the module's own JavaScript host, so that many small growths do not
-// each cost a commit; backs off to the exact request when the larger size is not available.
+// each cost a commit; backs off to smaller steps, and last to the exact request, when the larger size is not
+// available. A refusal is noted on the instance: the module's allocation fails, and the bridge then reports
+// the memory as run out rather than the file as broken.
 u32 Z_envZ_emscripten_resize_heap(Z_env_instance_t* env, u32 requested) {
     wasm_rt_memory_t& memory = env->module->w2c_memory;
     constexpr uint64_t PageSize = 65536;
     const uint64_t oldSize = memory.size;
-    const uint64_t maxSize = uint64_t{memory.max_pages} * PageSize;
+    const uint64_t maxSize = std::min<uint64_t>(MemoryLimit(memory), uint64_t{memory.max_pages} * PageSize);
     if (requested <= oldSize) {
         return 1;
     }
-    if (requested > maxSize) {
-        return 0;
-    }
-    for (uint64_t cutDown = 1; cutDown <= 4; cutDown *= 2) {
-        const uint64_t overGrown = std::min(oldSize + oldSize / (5 * cutDown), uint64_t{requested} + (96u << 20));
-        const uint64_t wanted = std::min(maxSize, (std::max<uint64_t>(requested, overGrown) + PageSize - 1) / PageSize * PageSize);
-        const uint32_t delta = static_cast<uint32_t>((wanted - oldSize + PageSize - 1) / PageSize);
-        if (wasm_rt_grow_memory(&memory, delta) != UINT32_MAX) {
-            return 1;
+    if (requested <= maxSize) {
+        const uint64_t exact = (uint64_t{requested} + PageSize - 1) / PageSize * PageSize;
+        for (uint64_t cutDown = 1; cutDown <= 8; cutDown *= 2) {
+            const uint64_t overGrown =
+                cutDown == 8 ? exact : std::min(oldSize + oldSize / (5 * cutDown), uint64_t{requested} + (96u << 20));
+            const uint64_t wanted = std::min(maxSize, (std::max(exact, overGrown) + PageSize - 1) / PageSize * PageSize);
+            const uint32_t delta = static_cast<uint32_t>((wanted - oldSize + PageSize - 1) / PageSize);
+            if (wasm_rt_grow_memory(&memory, delta) != UINT32_MAX) {
+                return 1;
+            }
         }
     }
+    pdfium_bridge::ModuleInstance::Of(env->module).RefuseGrowth();
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <new>
 #include <type_traits>
 
+#include "instance/CallTimeBounds.h"
 #include "instance/SaveWriter.h"
 #include "thread/ModuleThread.h"
 #include "wasm/TrapGuard.h"
@@ -28,7 +29,7 @@ uint32_t AddWriteBlockSlot(Z_pdfium_instance_t& module) {
 
 ModuleInstance::ModuleInstance(uint32_t generation)
     : module_{}, env_{&module_}, wasi_{&module_}, recycled_{}, activeSave_(nullptr), writeSlot_(0),
-      generation_(generation) {}
+      generation_(generation), growthRefused_(false) {}
 
 ModuleInstance::~ModuleInstance() {
     // Also after a trap or a build that failed part-way: what was allocated is freed, what was not is empty.
@@ -59,7 +60,7 @@ Expected<std::unique_ptr<ModuleInstance>> ModuleInstance::Build(uint32_t generat
                            Z_pdfium_instantiate(&built->module_, &built->env_, &built->wasi_);
                            built->writeSlot_ = AddWriteBlockSlot(built->module_);
                        }) == CallResult::Ok &&
-                       RunModuleCall([built] {
+                       RunModuleCall(TimeBoundMs(PdfiumCall::Start, 0), [built] {
                            Z_pdfiumZ___wasm_call_ctors(&built->module_);
                            // Initialised here rather than in FPDF_InitLibrary so that a rebuilt instance is
                            // ready too.

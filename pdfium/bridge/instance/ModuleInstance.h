@@ -41,6 +41,11 @@ public:
     uint64_t MemorySize() const { return module_.w2c_memory.size; }
     RecycledBlocks& Recycled() { return recycled_; }
 
+    // Set when the module asked for more memory and could not have it: PDFium's allocation then failed, and
+    // whatever the call in progress returns, it did not have what it needed.
+    bool GrowthRefused() const { return growthRefused_; }
+    void RefuseGrowth() { growthRefused_ = true; }
+
     // The table index that PDFium calls as the WriteBlock of the record FPDF_SaveAsCopy gets.
     uint32_t WriteBlockSlot() const { return writeSlot_; }
 
@@ -60,6 +65,7 @@ private:
     SaveWriter* activeSave_;
     uint32_t writeSlot_;
     uint32_t generation_;
+    bool growthRefused_;
 };
 
 // The address range [address, address + length) of linear memory; traps when it lies outside.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "instance/CallTimeBounds.h"
 #include "instance/SaveWriter.h"
 #include "session/InputCopy.h"
 
@@ -39,21 +40,22 @@ Expected<T> Outcome(CallResult ran, bool outOfMemory, T value) {
 
 Expected<ModuleDocument> CreateDocument(ModuleInstance& instance) {
     ModuleDocument created{};
-    const CallResult ran =
-        RunModuleCall([&] { created.document = Z_pdfiumZ_FPDF_CreateNewDocument(instance.Module()); });
+    const CallResult ran = RunModuleCall(TimeBoundMs(PdfiumCall::Create, 0), [&] {
+        created.document = Z_pdfiumZ_FPDF_CreateNewDocument(instance.Module());
+    });
     return Outcome(ran, false, created);
 }
 
 Expected<ModuleDocument> LoadDocument(ModuleInstance& instance, const DocumentBytes& bytes, const char* password,
                                       ThreadTask alongside) {
-    ModuleDocument loaded{};
+    ModuleDocument loaded{0, 0, bytes.size};
     bool outOfMemory = false;
     const auto runAlongside = [alongside] {
         if (alongside.run != nullptr) {
             alongside.run(alongside.context);
         }
     };
-    const CallResult ran = RunModuleCall([&] {
+    const CallResult ran = RunModuleCall(TimeBoundMs(PdfiumCall::Load, bytes.size), [&] {
         Z_pdfium_instance_t* const module = instance.Module();
         const uint32_t copy = Z_pdfiumZ_malloc(module, bytes.size > 0 ? bytes.size : 1);
         if (copy == 0) {
@@ -82,24 +84,27 @@ Expected<ModuleDocument> LoadDocument(ModuleInstance& instance, const DocumentBy
     return Outcome(ran, outOfMemory, loaded);
 }
 
-Expected<int> PageCount(ModuleInstance& instance, uint32_t document) {
+Expected<int> PageCount(ModuleInstance& instance, const ModuleDocument& document) {
     uint32_t count = 0;
-    const CallResult ran = RunModuleCall([&] { count = Z_pdfiumZ_FPDF_GetPageCount(instance.Module(), document); });
+    const CallResult ran = RunModuleCall(TimeBoundMs(PdfiumCall::PageCount, document.size), [&] {
+        count = Z_pdfiumZ_FPDF_GetPageCount(instance.Module(), document.document);
+    });
     return Outcome(ran, false, static_cast<int>(count));
 }
 
-Expected<PagesImported> ImportPages(ModuleInstance& instance, uint32_t destination, uint32_t source,
-                                    const char* range, int index) {
+Expected<PagesImported> ImportPages(ModuleInstance& instance, const ModuleDocument& destination,
+                                    const ModuleDocument& source, const char* range, int index) {
     PagesImported result{false, 0};
     bool outOfMemory = false;
-    const CallResult ran = RunModuleCall([&] {
+    const CallResult ran = RunModuleCall(TimeBoundMs(PdfiumCall::Import, source.size), [&] {
         Z_pdfium_instance_t* const module = instance.Module();
         const uint32_t rangeCopy = CopyTextIn(module, range, outOfMemory);
         if (!outOfMemory) {
-            const uint32_t before = Z_pdfiumZ_FPDF_GetPageCount(module, destination);
-            result.imported = Z_pdfiumZ_FPDF_ImportPages(module, destination, source, rangeCopy,
+            const uint32_t before = Z_pdfiumZ_FPDF_GetPageCount(module, destination.document);
+            result.imported = Z_pdfiumZ_FPDF_ImportPages(module, destination.document, source.document, rangeCopy,
                                                          static_cast<uint32_t>(index)) != 0;
-            result.pagesInserted = static_cast<int>(Z_pdfiumZ_FPDF_GetPageCount(module, destination) - before);
+            result.pagesInserted =
+                static_cast<int>(Z_pdfiumZ_FPDF_GetPageCount(module, destination.document) - before);
         }
         if (rangeCopy != 0) {
             Z_pdfiumZ_free(module, rangeCopy);
@@ -110,16 +115,19 @@ Expected<PagesImported> ImportPages(ModuleInstance& instance, uint32_t destinati
 
 Expected<unsigned long> LastError(ModuleInstance& instance) {
     uint32_t error = 0;
-    const CallResult ran = RunModuleCall([&] { error = Z_pdfiumZ_FPDF_GetLastError(instance.Module()); });
+    const CallResult ran = RunModuleCall(TimeBoundMs(PdfiumCall::LastError, 0), [&] {
+        error = Z_pdfiumZ_FPDF_GetLastError(instance.Module());
+    });
     return Outcome(ran, false, static_cast<unsigned long>(error));
 }
 
-Expected<bool> SaveCopy(ModuleInstance& instance, uint32_t document, FPDF_FILEWRITE* writer, FPDF_DWORD flags) {
+Expected<bool> SaveCopy(ModuleInstance& instance, const ModuleDocument& document, FPDF_FILEWRITE* writer,
+                        FPDF_DWORD flags) {
     SaveWriter save(writer);
     instance.SetActiveSave(&save);
     uint32_t saved = 0;
     bool outOfMemory = false;
-    const CallResult ran = RunModuleCall([&] {
+    const CallResult ran = RunModuleCall(TimeBoundMs(PdfiumCall::Save, document.size), [&] {
         Z_pdfium_instance_t* const module = instance.Module();
         // PDFium's own view of the record: the version, then WriteBlock as a function-table index.
         const uint32_t moduleRecord = Z_pdfiumZ_malloc(module, 8);
@@ -129,7 +137,7 @@ Expected<bool> SaveCopy(ModuleInstance& instance, uint32_t document, FPDF_FILEWR
         }
         const uint32_t fields[] = {static_cast<uint32_t>(writer->version), instance.WriteBlockSlot()};
         std::memcpy(ModuleBytes(module, moduleRecord, sizeof fields), fields, sizeof fields);
-        saved = Z_pdfiumZ_FPDF_SaveAsCopy(module, document, moduleRecord, flags);
+        saved = Z_pdfiumZ_FPDF_SaveAsCopy(module, document.document, moduleRecord, flags);
         // What PDFium wrote reaches the caller even when PDFium then failed, as its own blocks would have.
         save.Finish();
         Z_pdfiumZ_free(module, moduleRecord);
@@ -139,7 +147,7 @@ Expected<bool> SaveCopy(ModuleInstance& instance, uint32_t document, FPDF_FILEWR
 }
 
 CallResult CloseDocument(ModuleInstance& instance, const ModuleDocument& document) {
-    return RunModuleCall([&] {
+    return RunModuleCall(TimeBoundMs(PdfiumCall::Close, document.size), [&] {
         Z_pdfiumZ_FPDF_CloseDocument(instance.Module(), document.document);
         if (document.bytes != 0) {
             Z_pdfiumZ_free(instance.Module(), document.bytes);

@@ -13,7 +13,7 @@ const char* TextOrNull(const std::optional<std::string>& text) {
 
 // A document that could not be made without a trap: PDFium refused its bytes or one of its imports, or memory
 // was short.
-constexpr ModuleDocument NotMade{0, 0};
+constexpr ModuleDocument NotMade{0, 0, 0};
 
 // Makes the document of a recipe in the instance: the document it began as, then each import in order.
 // Trapped when a module call trapped on the way (the instance is then not to be used again); otherwise the
@@ -26,7 +26,7 @@ Expected<ModuleDocument> Make(ModuleInstance& instance, const DocumentRecipe& re
         first = imported->into.get();
     }
     const auto& opened = std::get<DocumentRecipe::Opened>(first->step);
-    const Expected<ModuleDocument> made =
+    Expected<ModuleDocument> made =
         opened.bytes != nullptr
             ? LoadDocument(instance, {nullptr, opened.bytes.get(), opened.bytes->Size()}, TextOrNull(opened.password))
             : CreateDocument(instance);
@@ -43,12 +43,12 @@ Expected<ModuleDocument> Make(ModuleInstance& instance, const DocumentRecipe& re
         }
         bool imported = false;
         if (source->document != 0) {
-            const auto result =
-                ImportPages(instance, made->document, source->document, TextOrNull((*step)->range), (*step)->index);
+            const auto result = ImportPages(instance, *made, *source, TextOrNull((*step)->range), (*step)->index);
             if (result.Result() == CallResult::Trapped || CloseDocument(instance, *source) == CallResult::Trapped) {
                 return CallResult::Trapped;
             }
             imported = result.Ok() && result->imported;
+            made->size += source->size;
         }
         if (!imported) {
             return CloseDocument(instance, *made) == CallResult::Trapped ? Expected<ModuleDocument>(CallResult::Trapped)
@@ -58,32 +58,32 @@ Expected<ModuleDocument> Make(ModuleInstance& instance, const DocumentRecipe& re
     return made;
 }
 
-void MarkDead(FpdfDocumentRecord& record) {
+void MarkDead(FpdfDocumentRecord& record, CallResult cause) {
     record.generation = 0;
+    record.lostTo = cause;
 }
 
 }  // namespace
 
 void Session::Revive(FpdfDocumentRecord& record, const ModuleDocument& made) const {
     record.generation = instance_->Generation();
-    record.document = made.document;
-    record.bytes = made.bytes;
+    record.made = made;
 }
 
-void Session::Recover(const FpdfDocumentRecord* culprit) {
-    reported_ = CallResult::Trapped;
-    const uint32_t trapped = instancesBuilt_;
+void Session::Recover(const FpdfDocumentRecord* culprit, CallResult cause) {
+    reported_ = cause;
+    const uint32_t failed = instancesBuilt_;
     instance_.reset();
     std::vector<FpdfDocumentRecord*> pending;
-    for (FpdfDocumentRecord* record : documents_.RecordsOf(trapped)) {
-        if (record == culprit || record->recipe == nullptr) {
-            MarkDead(*record);
+    for (FpdfDocumentRecord* record : documents_.RecordsOf(failed)) {
+        if (cause == CallResult::OutOfMemory || record == culprit || record->recipe == nullptr) {
+            MarkDead(*record, cause);
         } else {
             pending.push_back(record);
         }
     }
     if (culprit != nullptr) {
-        MarkDead(*const_cast<FpdfDocumentRecord*>(culprit));
+        MarkDead(*const_cast<FpdfDocumentRecord*>(culprit), cause);
     }
     // Each round either makes every pending document or loses the one whose making trapped, so it ends.
     for (;;) {
@@ -92,7 +92,7 @@ void Session::Recover(const FpdfDocumentRecord* culprit) {
         }
         if (EnsureInstance() != CallResult::Ok) {
             for (FpdfDocumentRecord* record : pending) {
-                MarkDead(*record);
+                MarkDead(*record, CallResult::Trapped);
             }
             return;
         }
@@ -100,6 +100,16 @@ void Session::Recover(const FpdfDocumentRecord* culprit) {
         for (size_t i = 0; i < pending.size() && !trappedAgain;) {
             FpdfDocumentRecord& record = *pending[i];
             const Expected<ModuleDocument> made = Make(*instance_, *record.recipe);
+            if (instance_->GrowthRefused()) {
+                // The documents of the trapped instance no longer fit: the memory ran out under all of them, those
+                // made again already included.
+                for (FpdfDocumentRecord* lost : pending) {
+                    MarkDead(*lost, CallResult::OutOfMemory);
+                }
+                instance_.reset();
+                reported_ = CallResult::OutOfMemory;
+                return;
+            }
             if (made.Ok() && made->document != 0) {
                 Revive(record, *made);
                 ++i;
@@ -109,7 +119,7 @@ void Session::Recover(const FpdfDocumentRecord* culprit) {
                 instance_.reset();
                 trappedAgain = true;
             }
-            MarkDead(record);
+            MarkDead(record, CallResult::Trapped);
             pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
         }
         if (!trappedAgain) {
@@ -118,17 +128,21 @@ void Session::Recover(const FpdfDocumentRecord* culprit) {
     }
 }
 
-void Session::Remake(FpdfDocumentRecord& record) {
-    if (Checked(pdfium_bridge::CloseDocument(*instance_, {record.document, record.bytes}), &record) != CallResult::Ok) {
-        return;
+CallResult Session::Remake(FpdfDocumentRecord& record) {
+    if (const CallResult closed = Checked(pdfium_bridge::CloseDocument(*instance_, record.made), &record);
+        closed != CallResult::Ok) {
+        return closed;
     }
     const Expected<ModuleDocument> made = record.recipe != nullptr ? Make(*instance_, *record.recipe) : NotMade;
-    if (made.Ok() && made->document != 0) {
-        Revive(record, *made);
-        return;
+    if (const CallResult checked = Checked(made.Result(), &record); checked != CallResult::Ok) {
+        return checked;
     }
-    Checked(made.Result(), &record);
-    MarkDead(record);
+    if (made->document == 0) {
+        MarkDead(record, CallResult::Trapped);
+        return CallResult::Trapped;
+    }
+    Revive(record, *made);
+    return CallResult::Ok;
 }
 
 }  // namespace pdfium_bridge

@@ -4,10 +4,10 @@
 
 namespace pdfium_bridge {
 
-Expected<FPDF_DOCUMENT> DocumentTable::Add(uint32_t generation, uint32_t document, uint32_t bytes, RecipePointer recipe) {
+Expected<FPDF_DOCUMENT> DocumentTable::Add(uint32_t generation, const ModuleDocument& made, RecipePointer recipe) {
     try {
-        auto record =
-            std::make_unique<FpdfDocumentRecord>(FpdfDocumentRecord{generation, document, bytes, std::move(recipe)});
+        auto record = std::make_unique<FpdfDocumentRecord>(
+            FpdfDocumentRecord{generation, made, std::move(recipe), CallResult::Ok});
         FpdfDocumentRecord* const handle = record.get();
         records_.emplace(handle, std::move(record));
         return handle;

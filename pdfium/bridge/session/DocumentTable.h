@@ -8,13 +8,15 @@
 
 #include "CallResult.h"
 #include "PdfiumApi.h"
+#include "instance/PdfiumCalls.h"
 #include "session/DocumentRecipes.h"
 
 struct FpdfDocumentRecord {
-    uint32_t generation;  // the instance the document lives in; 0 or an older one: the document is dead
-    uint32_t document;    // PDFium's handle inside the module
-    uint32_t bytes;       // the file bytes PDFium reads from, held until the document is closed; 0 for none
+    uint32_t generation;                  // the instance the document lives in; 0: the document is dead
+    pdfium_bridge::ModuleDocument made;   // the document in that instance, and the file bytes it reads
     pdfium_bridge::RecipePointer recipe;  // how to make it again; null when it cannot be
+    // Why a dead document died: Trapped (its instance trapped, or it could not be made again) or OutOfMemory.
+    pdfium_bridge::CallResult lostTo = pdfium_bridge::CallResult::Ok;
 };
 
 namespace pdfium_bridge {
@@ -22,7 +24,7 @@ namespace pdfium_bridge {
 class DocumentTable {
 public:
     // A new record for a document of the instance of that generation; OutOfMemory when memory for it is short.
-    Expected<FPDF_DOCUMENT> Add(uint32_t generation, uint32_t document, uint32_t bytes, RecipePointer recipe);
+    Expected<FPDF_DOCUMENT> Add(uint32_t generation, const ModuleDocument& made, RecipePointer recipe);
 
     // The record behind a handle, or null for a handle this library did not give out or already closed.
     FpdfDocumentRecord* Find(FPDF_DOCUMENT handle) const;

@@ -34,13 +34,21 @@ bool Session::IsLive(const FpdfDocumentRecord& record) const {
     return instance_ != nullptr && record.generation == instance_->Generation();
 }
 
+CallResult Session::WhyDead(const FpdfDocumentRecord& record) {
+    return record.lostTo == CallResult::OutOfMemory ? CallResult::OutOfMemory : CallResult::DeadDocument;
+}
+
 bool Session::AnyLiveDocument() const {
     return instance_ != nullptr && documents_.AnyOf(instance_->Generation());
 }
 
 CallResult Session::Checked(CallResult result, const FpdfDocumentRecord* culprit) {
+    if (instance_ != nullptr && instance_->GrowthRefused()) {
+        Recover(culprit, CallResult::OutOfMemory);
+        return CallResult::OutOfMemory;
+    }
     if (result == CallResult::Trapped) {
-        Recover(culprit);
+        Recover(culprit, CallResult::Trapped);
     }
     return result;
 }
@@ -49,7 +57,7 @@ Expected<FPDF_DOCUMENT> Session::Register(const ModuleDocument& made, RecipePoin
     if (made.document == 0) {
         return FPDF_DOCUMENT{nullptr};
     }
-    const auto added = documents_.Add(instance_->Generation(), made.document, made.bytes, std::move(recipe));
+    const auto added = documents_.Add(instance_->Generation(), made, std::move(recipe));
     if (!added.Ok()) {
         Checked(pdfium_bridge::CloseDocument(*instance_, made), nullptr);
     }
@@ -78,25 +86,26 @@ Expected<FPDF_DOCUMENT> Session::LoadDocument(const void* data, uint32_t size, c
 }
 
 Expected<int> Session::PageCount(const FpdfDocumentRecord& record) {
-    return Checked(pdfium_bridge::PageCount(*instance_, record.document), &record);
+    return Checked(pdfium_bridge::PageCount(*instance_, record.made), &record);
 }
 
 Expected<bool> Session::ImportPages(FpdfDocumentRecord& destination, const FpdfDocumentRecord& source,
                                     const char* range, int index) {
     const auto result =
-        Checked(pdfium_bridge::ImportPages(*instance_, destination.document, source.document, range, index), &source);
+        Checked(pdfium_bridge::ImportPages(*instance_, destination.made, source.made, range, index), &source);
     if (!result.Ok()) {
         return result.Result();
     }
     if (!result->imported) {
         // Without a recipe (memory for one was short) the document keeps what was inserted rather than be lost.
         if (result->pagesInserted != 0 && destination.recipe != nullptr) {
-            Remake(destination);
-            return CallResult::PartialImport;
+            const CallResult remade = Remake(destination);
+            return remade == CallResult::OutOfMemory ? remade : CallResult::PartialImport;
         }
         return false;
     }
     destination.recipe = ImportedRecipe(destination.recipe, source.recipe, range, index);
+    destination.made.size += source.made.size;
     return true;
 }
 
@@ -108,13 +117,13 @@ Expected<unsigned long> Session::PdfiumLastError() {
 }
 
 Expected<bool> Session::SaveCopy(const FpdfDocumentRecord& record, FPDF_FILEWRITE* writer, FPDF_DWORD flags) {
-    return Checked(pdfium_bridge::SaveCopy(*instance_, record.document, writer, flags), &record);
+    return Checked(pdfium_bridge::SaveCopy(*instance_, record.made, writer, flags), &record);
 }
 
 void Session::CloseDocument(FpdfDocumentRecord* record) {
     if (IsLive(*record)) {
         reported_ = CallResult::Ok;
-        Checked(pdfium_bridge::CloseDocument(*instance_, {record->document, record->bytes}), record);
+        Checked(pdfium_bridge::CloseDocument(*instance_, record->made), record);
     }
     documents_.Remove(record);
     if (instance_ != nullptr && instance_->MemorySize() > IdleHeapLimit && !AnyLiveDocument()) {

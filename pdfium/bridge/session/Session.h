@@ -35,6 +35,9 @@ public:
     // True when the record's document lives in the current instance.
     bool IsLive(const FpdfDocumentRecord& record) const;
 
+    // What a call on a dead document reports: DeadDocument, or OutOfMemory when the memory ran out under it.
+    static CallResult WhyDead(const FpdfDocumentRecord& record);
+
     // True while a document of the current instance is open.
     bool AnyLiveDocument() const;
 
@@ -59,27 +62,32 @@ public:
 private:
     CallResult EnsureInstance();
 
-    // The module call's result; when it trapped, recovers first, the document it read (if any) being the culprit.
+    // The module call's result. When the instance's memory could not grow during the call, OutOfMemory, whatever
+    // the call returned; when it trapped, Trapped. Either way the session recovers first, the document the call
+    // read (if any) being the culprit.
     CallResult Checked(CallResult result, const FpdfDocumentRecord* culprit);
     template <typename T>
     Expected<T> Checked(Expected<T> result, const FpdfDocumentRecord* culprit) {
-        Checked(result.Result(), culprit);
-        return result;
+        const CallResult checked = Checked(result.Result(), culprit);
+        return checked == result.Result() ? result : Expected<T>(checked);
     }
 
     // A handle for a document just made in the live instance; when no record can be had, the document is
     // closed again and the call fails with OutOfMemory.
     Expected<FPDF_DOCUMENT> Register(const ModuleDocument& made, RecipePointer recipe);
 
-    // The one way out of a trap: drops the instance, builds a new one and makes every document of the trapped
-    // one again in it, except culprit (the document the trapping call read, or null), whose handle stays dead
-    // like that of any document that cannot be made again; the call's failure is reported as Trapped. Nothing
-    // of the trapped instance's memory is read.
-    void Recover(const FpdfDocumentRecord* culprit);
+    // The one way out of a failed instance; cause is Trapped or OutOfMemory, and the call's failure is reported
+    // as that. The instance is dropped, which gives its memory back, and nothing of its memory is read again.
+    // After a trap a new instance is built and every document of the old one is made again in it, except culprit
+    // (the document the trapping call read, or null), whose handle stays dead like that of any document that
+    // cannot be made again. After the memory ran out, making the documents again would run it out again, and
+    // every later call on them would pay for that: they all stay dead, and only a new document gets a new
+    // instance.
+    void Recover(const FpdfDocumentRecord* culprit, CallResult cause);
 
-    // Closes the record's document and makes it again from its recipe in the live instance. The record is dead
-    // when that fails.
-    void Remake(FpdfDocumentRecord& record);
+    // Closes the record's document and makes it again from its recipe in the live instance: Ok, or the failure
+    // that left the record dead.
+    CallResult Remake(FpdfDocumentRecord& record);
 
     // Puts a made document into its record.
     void Revive(FpdfDocumentRecord& record, const ModuleDocument& made) const;

@@ -1,7 +1,6 @@
 #include "thread/CallBounds.h"
 
-#include <cwchar>
-
+#include "LoweredLimit.h"
 #include "wasm/TrapGuard.h"
 
 // Read by every function entry and loop head of the generated code (see split_wasm2c.py); written here, before
@@ -12,15 +11,8 @@ volatile uint32_t pdfium_bridge_depth_limit = pdfium_bridge::MaxCallDepth;
 
 namespace pdfium_bridge {
 
-DWORD CurrentCallTimeBoundMs() {
-    wchar_t text[16];
-    const DWORD length = GetEnvironmentVariableW(L"PDFIUM_BRIDGE_CALL_BOUND_MS", text, 16);
-    if (length == 0 || length >= 16) {
-        return CallTimeBoundMs;
-    }
-    wchar_t* end = nullptr;
-    const unsigned long value = std::wcstoul(text, &end, 10);
-    return *end == L'\0' && value > 0 && value < CallTimeBoundMs ? static_cast<DWORD>(value) : CallTimeBoundMs;
+DWORD BoundInForce(DWORD boundMs) {
+    return static_cast<DWORD>(LoweredLimit(L"PDFIUM_BRIDGE_CALL_BOUND_MS", boundMs));
 }
 
 void AllowCallToRun() {

@@ -122,12 +122,12 @@ CallResult StartModuleThread() {
     return CallResult::Ok;
 }
 
-CallResult RunOnModuleThread(ThreadTask body, ThreadTask alongside) {
+CallResult RunOnModuleThread(ThreadTask body, DWORD boundMs, ThreadTask alongside) {
     if (const CallResult started = StartModuleThread(); started != CallResult::Ok) {
         return started;
     }
     AllowCallToRun();
-    ULONGLONG deadline = GetTickCount64() + CurrentCallTimeBoundMs();
+    ULONGLONG deadline = GetTickCount64() + BoundInForce(boundMs);
     AcquireSRWLockExclusive(&State.lock);
     State.body = body;
     State.finished = false;

@@ -3,6 +3,8 @@
 // stop a call that runs past its time bound without killing any thread. It knows nothing of what it runs.
 #pragma once
 
+#include <windows.h>
+
 #include <type_traits>
 
 #include "CallResult.h"
@@ -25,9 +27,10 @@ struct ThreadTask {
 
 // Runs body on the module thread, starting that thread when none runs, and waits for it while serving the
 // requests it makes of this thread; alongside, when given, runs on this thread in the meantime. A call that
-// runs past the time bound is stopped (StopRunningCall) and still waited for. NoThread when the thread could
-// not be started. Caller holds the lock.
-CallResult RunOnModuleThread(ThreadTask body, ThreadTask alongside = {});
+// runs past boundMs (see BoundInForce) is stopped (StopRunningCall) and still waited for; the time the calling
+// thread spends on the module's requests does not count. NoThread when the thread could not be started.
+// Caller holds the lock.
+CallResult RunOnModuleThread(ThreadTask body, DWORD boundMs, ThreadTask alongside = {});
 
 // Starts the module thread when none runs, without work, so that its start overlaps what the caller does next;
 // NoThread when it could not be started. Caller holds the lock.
@@ -42,24 +45,24 @@ void RunOnCallingThread(ThreadTask task);
 // more. Caller holds the lock.
 void ReleaseModuleThread();
 
-// Runs body() on the module thread under the trap guard and the time bound: Ok when it returned, Trapped when
-// it trapped, was stopped, or could not run (the caller recovers from each the same way). The same rules as
-// RunTrapGuarded apply to body.
+// Runs body() on the module thread under the trap guard and a time bound of boundMs: Ok when it returned,
+// Trapped when it trapped, was stopped, or could not run (the caller recovers from each the same way). The
+// same rules as RunTrapGuarded apply to body.
 template <typename Body>
-CallResult RunModuleCall(Body&& body) {
-    return RunModuleCall(body, [] {});
+CallResult RunModuleCall(DWORD boundMs, Body&& body) {
+    return RunModuleCall(boundMs, body, [] {});
 }
 
 // The same, with alongside() run on this thread while the module works: work of the bridge's own that need
 // not wait for the call, such as copying the bytes PDFium is reading.
 template <typename Body, typename Alongside>
-CallResult RunModuleCall(Body&& body, Alongside&& alongside) {
+CallResult RunModuleCall(DWORD boundMs, Body&& body, Alongside&& alongside) {
     struct Call {
         std::remove_reference_t<Body>* body;
         CallResult result;
         void operator()() { result = RunTrapGuarded(*body); }
     } call{&body, CallResult::Trapped};
-    const CallResult ran = RunOnModuleThread(ThreadTask::Of(call), ThreadTask::Of(alongside));
+    const CallResult ran = RunOnModuleThread(ThreadTask::Of(call), boundMs, ThreadTask::Of(alongside));
     return ran == CallResult::Ok ? call.result : CallResult::Trapped;
 }
 
