@@ -301,8 +301,9 @@ TEST_F(PdfiumDll, AFailingWriteCallbackFailsTheSaveAndTheNextSaveWorks) {
     ASSERT_EQ(probe.blocks, 3);
 
     // A refused block fails the save and nothing is written after it. The last, short block goes out once
-    // PDFium has finished, as PDFium's own last block always did: refusing it leaves the result a success,
-    // and the caller learns of it from its own callback (the merge does, and fails).
+    // PDFium has finished, as PDFium writes its own last block only after the save succeeded: refusing it
+    // leaves the result a success, and the caller learns of it from its own callback (the merge does, and
+    // fails).
     const struct {
         int refused;
         FPDF_BOOL saved;
