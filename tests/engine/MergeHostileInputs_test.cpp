@@ -18,40 +18,7 @@ using testing_support::PageTexts;
 using testing_support::ScratchFolder;
 using Strings = std::vector<std::string>;
 
-// The loops would run until the library's bound of a minute; the library takes a lower one from the tests.
-class LowerCallBound {
-public:
-    LowerCallBound() { SetEnvironmentVariableW(L"PDFIUM_BRIDGE_CALL_BOUND_MS", L"2000"); }
-    ~LowerCallBound() { SetEnvironmentVariableW(L"PDFIUM_BRIDGE_CALL_BOUND_MS", nullptr); }
-    LowerCallBound(const LowerCallBound&) = delete;
-    LowerCallBound& operator=(const LowerCallBound&) = delete;
-};
-
-// A memory limit for PDFium that the tests can only lower, so that running out of it takes a few inputs.
-class LowerMemoryLimit {
-public:
-    explicit LowerMemoryLimit(const wchar_t* megabytes) {
-        SetEnvironmentVariableW(L"PDFIUM_BRIDGE_MEMORY_LIMIT_MB", megabytes);
-    }
-    ~LowerMemoryLimit() { SetEnvironmentVariableW(L"PDFIUM_BRIDGE_MEMORY_LIMIT_MB", nullptr); }
-    LowerMemoryLimit(const LowerMemoryLimit&) = delete;
-    LowerMemoryLimit& operator=(const LowerMemoryLimit&) = delete;
-};
-
-// A readable one-page document whose content stream is `padding` blanks after its text: PDFium keeps a copy of
-// the stream in the merged document, so every input merged adds its size to PDFium's memory.
-std::string PaddedPagePdf(size_t padding) {
-    const std::string text = "BT /F1 48 Tf 100 400 Td (P1) Tj ET";
-    std::string pdf = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
-                      "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
-                      "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-                      "/Resources << /Font << /F1 5 0 R >> >> >>\nendobj\n"
-                      "4 0 obj\n<< /Length " + std::to_string(text.size() + padding) + " >>\nstream\n" + text;
-    pdf.append(padding, ' ');
-    pdf += "\nendstream\nendobj\n5 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\nendobj\n"
-           "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
-    return pdf;
-}
+using testing_support::ScopedEnvironmentVariable;
 
 struct HostileCase {
     const wchar_t* fixture;
@@ -85,7 +52,8 @@ TEST_F(MergeHostileInputsTest, EachBadInputCostsItsOwnPagesOnly) {
         {L"arraychain300.pdf", L"Successfully merged 1 pages from arraychain300.pdf", 1,
          {"A1", "A2", "A3", "R1", "B1", "B2"}},
     };
-    const LowerCallBound bound;
+    // The loops are stopped at the library's bound; a lower one keeps the test short.
+    const ScopedEnvironmentVariable bound(L"PDFIUM_BRIDGE_CALL_BOUND_MS", L"2000");
     for (const auto& c : cases) {
         SCOPED_TRACE(testing_support::Narrow(c.fixture));
         engine::ResetLog();
@@ -143,13 +111,15 @@ TEST_F(MergeHostileInputsTest, RunningOutOfMemoryIsNoFilesFaultAndSavesNothing) 
     engine::InputTable inputs;
     for (int i = 0; i < Count; ++i) {
         const auto path = folder / (L"padded" + std::to_wstring(i) + L".pdf");
-        std::ofstream(path, std::ios::binary) << PaddedPagePdf(6u << 20);
+        // PDFium keeps a copy of each page's 6 MB stream in the merged document.
+        std::ofstream(path, std::ios::binary) << testing_support::PaddedPagePdf("P1", 6u << 20);
         inputs.push_back(Input(path));
     }
     // Should the memory run out while an input is opened rather than merged, the merge offers the password
     // prompt, as it does for every input that does not open; nobody answers it here.
     PromptDriver driver(L"Password protection", {{L"", PromptDriver::Close::EscapeKey}});
-    const LowerMemoryLimit limit(L"64");
+    // A lower memory limit, so that running out of it takes a few inputs.
+    const ScopedEnvironmentVariable limit(L"PDFIUM_BRIDGE_MEMORY_LIMIT_MB", L"64");
     std::vector<int32_t> merged;
     EXPECT_NE(engine::MergePdfFiles(out.wstring(), inputs, false, &merged), 0);
     EXPECT_FALSE(std::filesystem::exists(out));

@@ -399,16 +399,7 @@ TEST_F(PdfiumDll, ATrapCostsOnlyTheDocumentItWasReading) {
 // Inputs larger than a small copy are kept outside the address space, and come back from there.
 TEST_F(PdfiumDll, ALargeInputMergedBeforeATrapIsMadeAgainInFull) {
     // One page showing "L1", its content stream padded with 3 MB of blanks.
-    const std::string text = "BT /F1 96 Tf 150 420 Td (L1) Tj ET";
-    const size_t padding = 3u << 20;
-    std::string large = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
-                        "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
-                        "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-                        "/Resources << /Font << /F1 5 0 R >> >> >>\nendobj\n"
-                        "4 0 obj\n<< /Length " + std::to_string(text.size() + padding) + " >>\nstream\n" + text;
-    large.append(padding, ' ');
-    large += "\nendstream\nendobj\n5 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\nendobj\n"
-             "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    const std::string large = testing_support::PaddedPagePdf("L1", 3u << 20);
     Document target(pdfium, pdfium.CreateNewDocument());
     for (const std::string& bytes : {large, ReadFixture(L"b2.pdf")}) {
         std::string copy = bytes;  // freed once the source is closed, as a caller may
@@ -451,17 +442,6 @@ TEST_F(PdfiumDll, AnImportThatFailsPartWayLeavesTheDocumentAsItWas) {
     EXPECT_EQ(PageTexts(path), (std::vector<std::string>{"A1", "A2", "A3", "B1", "B2"}));
 }
 
-// Sets the test-only lower time bound for one test, and clears it again.
-class LowerCallBound {
-public:
-    explicit LowerCallBound(const wchar_t* milliseconds) {
-        SetEnvironmentVariableW(L"PDFIUM_BRIDGE_CALL_BOUND_MS", milliseconds);
-    }
-    ~LowerCallBound() { SetEnvironmentVariableW(L"PDFIUM_BRIDGE_CALL_BOUND_MS", nullptr); }
-    LowerCallBound(const LowerCallBound&) = delete;
-    LowerCallBound& operator=(const LowerCallBound&) = delete;
-};
-
 // A page without a box of its own that is its own parent: PDFium looks for an inherited box forever.
 TEST_F(PdfiumDll, ACallPastTheTimeBoundIsStoppedLikeATrap) {
     Document target(pdfium, pdfium.CreateNewDocument());
@@ -471,7 +451,7 @@ TEST_F(PdfiumDll, ACallPastTheTimeBoundIsStoppedLikeATrap) {
     Document looping(pdfium, Load(ReadFixture(L"selfparent.pdf")));
     ASSERT_TRUE(looping);
 
-    const LowerCallBound bound(L"1000");
+    const testing_support::ScopedEnvironmentVariable bound(L"PDFIUM_BRIDGE_CALL_BOUND_MS", L"1000");
     const ULONGLONG began = GetTickCount64();
     EXPECT_EQ(pdfium.ImportPages(target.get(), looping.get(), nullptr, 3), 0);
     const ULONGLONG took = GetTickCount64() - began;
@@ -488,7 +468,7 @@ TEST_F(PdfiumDll, ACallPastTheTimeBoundIsStoppedLikeATrap) {
 TEST_F(PdfiumDll, AnUnusableBoundInTheEnvironmentIsIgnored) {
     for (const wchar_t* value : {L"0", L"-5", L"12abc", L"", L"99999999999"}) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(value)));
-        const LowerCallBound bound(value);
+        const testing_support::ScopedEnvironmentVariable bound(L"PDFIUM_BRIDGE_CALL_BOUND_MS", value);
         Document source(pdfium, Load(ReadFixture(L"a3.pdf")));
         Document target(pdfium, pdfium.CreateNewDocument());
         EXPECT_NE(pdfium.ImportPages(target.get(), source.get(), nullptr, 0), 0);

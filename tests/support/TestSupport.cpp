@@ -191,4 +191,17 @@ std::wstring SystemText(uint32_t code) {
     return std::wstring(buffer, n);
 }
 
+std::string PaddedPagePdf(const std::string& label, size_t padding) {
+    const std::string text = "BT /F1 96 Tf 150 420 Td (" + label + ") Tj ET";
+    std::string pdf = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                      "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                      "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                      "/Resources << /Font << /F1 5 0 R >> >> >>\nendobj\n"
+                      "4 0 obj\n<< /Length " + std::to_string(text.size() + padding) + " >>\nstream\n" + text;
+    pdf.append(padding, ' ');
+    pdf += "\nendstream\nendobj\n5 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\nendobj\n"
+           "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    return pdf;
+}
+
 }  // namespace testing_support

@@ -33,6 +33,25 @@ private:
     std::filesystem::path path_;
 };
 
+// A one-page PDF that shows `label`, its content stream padded with `padding` blanks: a readable document of
+// any size. PDFium copies the stream into a document the page is merged into.
+std::string PaddedPagePdf(const std::string& label, size_t padding);
+
+// Sets an environment variable of this process for a scope and removes it again: how the tests lower the PDFium
+// library's limits (PDFIUM_BRIDGE_CALL_BOUND_MS, PDFIUM_BRIDGE_MEMORY_LIMIT_MB), which it reads at each use.
+class ScopedEnvironmentVariable {
+public:
+    ScopedEnvironmentVariable(const wchar_t* name, const wchar_t* value) : name_(name) {
+        SetEnvironmentVariableW(name, value);
+    }
+    ~ScopedEnvironmentVariable() { SetEnvironmentVariableW(name_, nullptr); }
+    ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+    ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+private:
+    const wchar_t* name_;
+};
+
 // The Linux path of a Windows path, for host tools.
 std::string UnixPath(const std::filesystem::path& path);
 
