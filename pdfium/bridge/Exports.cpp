@@ -34,6 +34,15 @@ unsigned long ErrorCode(CallResult failure) {
     return FPDF_ERR_UNKNOWN;
 }
 
+// Runs on the module thread as it ends after its idle time: gives back what was kept for a next call, unless a
+// call came meanwhile and started another thread, whose own idle end will.
+void __cdecl AfterIdleTime(void*) {
+    const SessionLock lock;
+    if (!ModuleThreadRunning()) {
+        TheSession.ReleaseIdleMemory();
+    }
+}
+
 // One exported call: holds the session lock, and on the way out, when no document is open, lets the module
 // thread end after its idle time (see ReleaseModuleThread).
 class ExportedCall {
@@ -43,7 +52,7 @@ public:
     ExportedCall& operator=(const ExportedCall&) = delete;
     ~ExportedCall() {
         if (!lock_.Reentered() && !TheSession.AnyLiveDocument()) {
-            ReleaseModuleThread();
+            ReleaseModuleThread({AfterIdleTime, nullptr});
         }
     }
 

@@ -495,6 +495,17 @@ size_t CommittedBytes() {
     return counters.PagefileUsage;
 }
 
+// The committed bytes as soon as they fall below `below`, or after `milliseconds` when they do not.
+size_t CommittedBytesOnceBelow(size_t below, DWORD milliseconds) {
+    const ULONGLONG deadline = GetTickCount64() + milliseconds;
+    size_t committed = CommittedBytes();
+    while (committed >= below && GetTickCount64() < deadline) {
+        Sleep(20);
+        committed = CommittedBytes();
+    }
+    return committed;
+}
+
 TEST_F(PdfiumDll, ClosingTheLastDocumentOfALargeMergeGivesItsMemoryBack) {
     // One page whose content stream is 80 MB of blanks: loading it grows PDFium's heap past that.
     const size_t streamBytes = 80u << 20;
@@ -510,9 +521,19 @@ TEST_F(PdfiumDll, ClosingTheLastDocumentOfALargeMergeGivesItsMemoryBack) {
     ASSERT_NE(document, nullptr) << "error " << pdfium.GetLastError();
     EXPECT_EQ(pdfium.GetPageCount(document), 1);
     const size_t whileOpen = CommittedBytes();
+    const ULONGLONG closing = GetTickCount64();
     pdfium.CloseDocument(document);
     const size_t afterClose = CommittedBytes();
-    EXPECT_GT(whileOpen, afterClose + (64u << 20)) << whileOpen << " bytes committed, then " << afterClose;
+    // The memory is kept through the library's idle time (half a second) for a next call, so that a client
+    // merging in a loop does not build the instance and fault its memory in again each time; a measurement
+    // that came later than that says nothing.
+    if (GetTickCount64() - closing < 400) {
+        EXPECT_GT(afterClose + (64u << 20), whileOpen) << "given back at once: " << whileOpen << " bytes, then "
+                                                       << afterClose;
+    }
+    // Then it is given back without any further call.
+    const size_t afterIdle = CommittedBytesOnceBelow(whileOpen - (64u << 20), 5000);
+    EXPECT_GT(whileOpen, afterIdle + (64u << 20)) << whileOpen << " bytes committed, then " << afterIdle;
 
     Document merged(pdfium, pdfium.CreateNewDocument());
     Document source(pdfium, Load(ReadFixture(L"c1.pdf")));

@@ -3,14 +3,6 @@
 #include "session/DocumentRecipes.h"
 
 namespace pdfium_bridge {
-namespace {
-
-// The module's heap never shrinks. Once a large merge is over and its documents are closed, the instance
-// is dropped so that a long-lived (and possibly 32-bit) client gets the address space back; the next call
-// builds a fresh one.
-constexpr uint64_t IdleHeapLimit = 64u << 20;
-
-}  // namespace
 
 CallResult Session::Begin() {
     reported_ = CallResult::Ok;
@@ -126,8 +118,8 @@ void Session::CloseDocument(FpdfDocumentRecord* record) {
         Checked(pdfium_bridge::CloseDocument(*instance_, record->made), record);
     }
     documents_.Remove(record);
-    if (instance_ != nullptr && instance_->MemorySize() > IdleHeapLimit && !AnyLiveDocument()) {
-        instance_.reset();
+    if (!AnyLiveDocument() && !AddressSpaceKeepsIdleMemory()) {
+        ReleaseIdleMemory();
     }
 }
 

@@ -59,6 +59,13 @@ public:
     // Closes a live or dead document and forgets its record.
     void CloseDocument(FpdfDocumentRecord* record);
 
+    // While no document is open: gives back what is kept for a next call, an instance whose heap grew large and
+    // the memory kept for input copies (IdleMemory.cpp).
+    void ReleaseIdleMemory();
+
+    // True when what ReleaseIdleMemory gives back may stay until the library's idle time is over.
+    bool AddressSpaceKeepsIdleMemory() const;
+
 private:
     CallResult EnsureInstance();
 

@@ -21,6 +21,7 @@ struct ModuleThreadState {
     bool finished = false;
     bool running = false;  // a module thread is there and has not decided to end
     bool idle = false;     // no document is open: the thread ends after LingerMs without work
+    ThreadTask atIdleEnd;  // runs as the thread ends after LingerMs without work
 } State;
 
 // How long the module thread waits for work once no document is open before it ends. Starting it costs about
@@ -80,10 +81,12 @@ bool WaitForWork() {
 }
 
 DWORD WINAPI ModuleThreadMain(void* library) {
+    ThreadTask atIdleEnd;
     for (;;) {
         {
             const StateLock lock;
             if (!WaitForWork()) {
+                atIdleEnd = State.atIdleEnd;
                 break;
             }
             State.work = false;
@@ -92,6 +95,9 @@ DWORD WINAPI ModuleThreadMain(void* library) {
         const StateLock lock;
         State.finished = true;
         WakeConditionVariable(&State.forCaller);
+    }
+    if (atIdleEnd.run != nullptr) {
+        atIdleEnd.run(atIdleEnd.context);
     }
     // The thread holds a reference to the library, so that the library cannot be unloaded under it; it lets
     // go of it and exits in one step, without returning into the library's code.
@@ -184,13 +190,19 @@ void RunOnCallingThread(ThreadTask task) {
     }
 }
 
-void ReleaseModuleThread() {
+void ReleaseModuleThread(ThreadTask atIdleEnd) {
     const StateLock lock;
+    State.atIdleEnd = atIdleEnd;
     if (State.running) {
         State.idle = true;
         // A thread asleep without a time limit starts counting.
         WakeConditionVariable(&State.forModule);
     }
+}
+
+bool ModuleThreadRunning() {
+    const StateLock lock;
+    return State.running;
 }
 
 }  // namespace pdfium_bridge

@@ -42,8 +42,13 @@ void RunOnCallingThread(ThreadTask task);
 
 // Lets the module thread end once it has had no work for half a second, so that nothing but open documents,
 // and for that while after the last one closed, keeps the library loaded. Called when no document is open any
-// more. Caller holds the lock.
-void ReleaseModuleThread();
+// more. Caller holds the lock. atIdleEnd, when given, runs on the thread as it ends that way, before it lets
+// go of the library: the moment to give back what was kept for a next call. It takes the caller's lock itself;
+// a call that comes meanwhile starts a thread of its own rather than wait for this one.
+void ReleaseModuleThread(ThreadTask atIdleEnd = {});
+
+// True while a module thread is there and has not decided to end. Caller holds the lock.
+bool ModuleThreadRunning();
 
 // Runs body() on the module thread under the trap guard and a time bound of boundMs: Ok when it returned,
 // Trapped when it trapped, was stopped, or could not run (the caller recovers from each the same way). The
