@@ -80,7 +80,8 @@ class Arch:
             shutil.copy(self.com_exe, self.before_bin)
         self.block_exe = self.bin / "merge_bench.exe"
         run([COMPILERS[name], "-std=c++20", "-O2", "-static", "-I", str(ROOT),
-             str(ROOT / "bench" / "pdfium" / "merge_bench.cpp"), "-o", str(self.block_exe)])
+             str(ROOT / "bench" / "pdfium" / "merge_bench.cpp"),
+             str(ROOT / "tests" / "pdfium" / "PdfiumLibrary.cpp"), "-o", str(self.block_exe)])
         self.wine = [str(ROOT / "scripts" / "wine-run.sh"), str(build), name]
         self.session = [str(ROOT / "scripts" / "wine-session.sh")]
 

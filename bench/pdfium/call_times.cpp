@@ -13,12 +13,12 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <type_traits>
 #include <vector>
 
-#include "pdfium/bridge/PdfiumApi.h"
+#include "tests/pdfium/PdfiumLibrary.h"
 
 namespace {
 
@@ -33,16 +33,6 @@ int __cdecl WriteToFile(FPDF_FILEWRITE* self, const void* data, unsigned long si
     if (!WriteFile(writer.file, data, size, &written, nullptr) || written != size) return 0;
     writer.bytes += size;
     return 1;
-}
-
-template <typename Function>
-Function Bind(HMODULE module, const char* name) {
-    auto* address = reinterpret_cast<void*>(GetProcAddress(module, name));
-    if (address == nullptr) {
-        std::fprintf(stderr, "%s is not exported\n", name);
-        std::exit(1);
-    }
-    return reinterpret_cast<Function>(address);
 }
 
 class Stopwatch {
@@ -120,20 +110,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no inputs listed in %s\n", argv[3]);
         return 2;
     }
-    HMODULE pdfium = LoadLibraryA(argv[1]);
-    if (pdfium == nullptr) {
-        std::fprintf(stderr, "cannot load %s (error %lu)\n", argv[1], GetLastError());
+    const pdfium_tests::PdfiumLibrary pdfium(std::filesystem::path(argv[1]).wstring().c_str());
+    if (!pdfium.Complete()) {
+        std::fprintf(stderr, "cannot load %s with its eight functions (error %lu)\n", argv[1], GetLastError());
         return 1;
     }
-    const auto init = Bind<void(__cdecl*)()>(pdfium, "FPDF_InitLibrary");
-    const auto create = Bind<FPDF_DOCUMENT(__cdecl*)()>(pdfium, "FPDF_CreateNewDocument");
-    const auto load = Bind<FPDF_DOCUMENT(__cdecl*)(const void*, int, FPDF_BYTESTRING)>(pdfium, "FPDF_LoadMemDocument");
-    const auto count = Bind<int(__cdecl*)(FPDF_DOCUMENT)>(pdfium, "FPDF_GetPageCount");
-    const auto import =
-        Bind<FPDF_BOOL(__cdecl*)(FPDF_DOCUMENT, FPDF_DOCUMENT, FPDF_BYTESTRING, int)>(pdfium, "FPDF_ImportPages");
-    const auto save = Bind<FPDF_BOOL(__cdecl*)(FPDF_DOCUMENT, FPDF_FILEWRITE*, FPDF_DWORD)>(pdfium, "FPDF_SaveAsCopy");
-    const auto lastError = Bind<unsigned long(__cdecl*)()>(pdfium, "FPDF_GetLastError");
-    const auto close = Bind<void(__cdecl*)(FPDF_DOCUMENT)>(pdfium, "FPDF_CloseDocument");
+    const auto init = pdfium.InitLibrary;
+    const auto create = pdfium.CreateNewDocument;
+    const auto load = pdfium.LoadMemDocument;
+    const auto count = pdfium.GetPageCount;
+    const auto import = pdfium.ImportPages;
+    const auto save = pdfium.SaveAsCopy;
+    const auto lastError = pdfium.GetLastError;
+    const auto close = pdfium.CloseDocument;
 
     Timed("init", 0, init);
     FPDF_DOCUMENT merged = Timed("create", 0, create);

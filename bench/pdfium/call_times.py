@@ -205,7 +205,8 @@ def main():
             shutil.copy(source, dll)
         exe = prefix_dir / "call_times.exe"
         subprocess.run([COMPILERS[arch], "-std=c++20", "-O2", "-static", "-I", str(ROOT),
-                        str(ROOT / "bench" / "pdfium" / "call_times.cpp"), "-o", str(exe)], check=True)
+                        str(ROOT / "bench" / "pdfium" / "call_times.cpp"),
+                        str(ROOT / "tests" / "pdfium" / "PdfiumLibrary.cpp"), "-o", str(exe)], check=True)
         subprocess.run([session, "start", str(prefix_dir), arch], check=True, capture_output=True)
         try:
             for name, files_by_arch in sets.items():

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pdfium/bridge/PdfiumApi.h"
+#include "tests/pdfium/PdfiumLibrary.h"
 
 namespace {
 
@@ -34,11 +34,6 @@ int __cdecl WriteToFile(FPDF_FILEWRITE* self, const void* data, unsigned long si
     return WriteFile(writer.file, data, size, &written, nullptr);
 }
 
-template <typename Function>
-Function Bind(HMODULE module, const char* name) {
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -50,18 +45,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: merge_bench.exe <output.pdf> <input.pdf>...\n");
         return 2;
     }
-    HMODULE pdfium = LoadLibraryW(L"pdfium_x86");
-    if (pdfium == nullptr) {
+    const pdfium_tests::PdfiumLibrary pdfium;
+    if (!pdfium.Complete()) {
         std::fprintf(stderr, "pdfium_x86.dll not found\n");
         return 1;
     }
-    const auto init = Bind<void(__cdecl*)()>(pdfium, "FPDF_InitLibrary");
-    const auto create = Bind<FPDF_DOCUMENT(__cdecl*)()>(pdfium, "FPDF_CreateNewDocument");
-    const auto load = Bind<FPDF_DOCUMENT(__cdecl*)(const void*, int, FPDF_BYTESTRING)>(pdfium, "FPDF_LoadMemDocument");
-    const auto count = Bind<int(__cdecl*)(FPDF_DOCUMENT)>(pdfium, "FPDF_GetPageCount");
-    const auto import = Bind<FPDF_BOOL(__cdecl*)(FPDF_DOCUMENT, FPDF_DOCUMENT, FPDF_BYTESTRING, int)>(pdfium, "FPDF_ImportPages");
-    const auto save = Bind<FPDF_BOOL(__cdecl*)(FPDF_DOCUMENT, FPDF_FILEWRITE*, FPDF_DWORD)>(pdfium, "FPDF_SaveAsCopy");
-    const auto close = Bind<void(__cdecl*)(FPDF_DOCUMENT)>(pdfium, "FPDF_CloseDocument");
+    const auto init = pdfium.InitLibrary;
+    const auto create = pdfium.CreateNewDocument;
+    const auto load = pdfium.LoadMemDocument;
+    const auto count = pdfium.GetPageCount;
+    const auto import = pdfium.ImportPages;
+    const auto save = pdfium.SaveAsCopy;
+    const auto close = pdfium.CloseDocument;
 
     auto start = std::chrono::steady_clock::now();
     init();

@@ -47,7 +47,8 @@ def main():
         work = pathlib.Path(work)
         exe = work / "merge_bench.exe"
         subprocess.run([COMPILERS[args.arch], "-std=c++20", "-O2", "-static", "-I", str(ROOT),
-                        str(ROOT / "bench" / "pdfium" / "merge_bench.cpp"), "-o", str(exe)], check=True)
+                        str(ROOT / "bench" / "pdfium" / "merge_bench.cpp"),
+                        str(ROOT / "tests" / "pdfium" / "PdfiumLibrary.cpp"), "-o", str(exe)], check=True)
         shutil.copy(dll, work)
         files = []
         for copy in range(args.copies):

@@ -24,7 +24,7 @@ int __cdecl WriteToMemory(FPDF_FILEWRITE* self, const void* data, unsigned long 
 
 }  // namespace
 
-PdfiumLibrary::PdfiumLibrary() : module_(LoadLibraryW(L"pdfium_x86")) {
+PdfiumLibrary::PdfiumLibrary(const wchar_t* library) : module_(LoadLibraryW(library)) {
     HMODULE module = module_.get();
     if (module == nullptr) {
         return;
@@ -37,6 +37,11 @@ PdfiumLibrary::PdfiumLibrary() : module_(LoadLibraryW(L"pdfium_x86")) {
     Bind(module, "FPDF_GetLastError", GetLastError);
     Bind(module, "FPDF_SaveAsCopy", SaveAsCopy);
     Bind(module, "FPDF_CloseDocument", CloseDocument);
+}
+
+bool PdfiumLibrary::Complete() const {
+    return Loaded() && InitLibrary && CreateNewDocument && LoadMemDocument && GetPageCount && ImportPages &&
+           GetLastError && SaveAsCopy && CloseDocument;
 }
 
 MemoryWriter::MemoryWriter() : FPDF_FILEWRITE{1, &WriteToMemory} {}

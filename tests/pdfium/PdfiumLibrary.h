@@ -1,5 +1,6 @@
 #pragma once
-// pdfium_x86.dll loaded the way the merge binds it: by name, each function looked up by its export name.
+// pdfium_x86.dll loaded the way the merge binds it: by name, each function looked up by its export name. The tests
+// and the benchmarks under bench/pdfium share it.
 #include <windows.h>
 
 #include <memory>
@@ -16,7 +17,8 @@ struct ModuleFree {
 
 class PdfiumLibrary {
 public:
-    PdfiumLibrary();
+    // By the bare name, along the search order, as the merge loads it; or from a path.
+    explicit PdfiumLibrary(const wchar_t* library = L"pdfium_x86");
 
     void(__cdecl* InitLibrary)() = nullptr;
     FPDF_DOCUMENT(__cdecl* CreateNewDocument)() = nullptr;
@@ -28,6 +30,8 @@ public:
     void(__cdecl* CloseDocument)(FPDF_DOCUMENT) = nullptr;
 
     bool Loaded() const { return module_ != nullptr; }
+    // Loaded, and every one of the eight functions found.
+    bool Complete() const;
 
 private:
     std::unique_ptr<std::remove_pointer_t<HMODULE>, ModuleFree> module_;
