@@ -243,7 +243,7 @@ u32 Z_envZ_emscripten_resize_heap(Z_env_instance_t* env, u32 requested) {
     wasm_rt_memory_t& memory = env->module->w2c_memory;
     constexpr uint64_t PageSize = 65536;
     const uint64_t oldSize = memory.size;
-    const uint64_t maxSize = std::min<uint64_t>(MemoryLimit(memory), uint64_t{memory.max_pages} * PageSize);
+    const uint64_t maxSize = MemoryLimit(memory);
     if (requested <= oldSize) {
         return 1;
     }
